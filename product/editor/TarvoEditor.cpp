@@ -1,0 +1,17 @@
+#include "product/editor/TarvoEditor.h"
+
+#include "product/engine/TarvoProcessor.h"
+
+namespace tarvo
+{
+TarvoEditor::TarvoEditor (TarvoProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit)
+{
+    setSize (baseWidth, baseHeight);
+}
+
+void TarvoEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff050506));
+}
+} // namespace tarvo

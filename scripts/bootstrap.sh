@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every package the build needs, builds the tests (Debug) and the shipped bundle (Release),
+# and installs the bundle into ~/.vst3. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    juce-modules-source g++ cmake ninja-build pkg-config
+    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+    libx11-dev libxext-dev libxrender-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth x11-utils
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+if [ "${#missing[@]}" -gt 0 ]; then
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Embedded fonts come pinned from the npm registry (package.json and its lock file).
+if [ -f package-lock.json ]; then
+    npm ci --no-audit --no-fund
+fi
+
+cmake --preset debug
+cmake --build --preset debug
+cmake --preset release
+cmake --build --preset release
+
+bundle="build/release/HalvexLimiter_artefacts/Release/VST3/Halvex Limiter.vst3"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Halvex Limiter.vst3"
+cp -r "$bundle" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/Halvex Limiter.vst3"
