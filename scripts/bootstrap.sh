@@ -31,9 +31,9 @@ if [ -f package-lock.json ]; then
 fi
 
 cmake --preset debug
-cmake --build --preset debug
+cmake --build --preset debug --parallel 12
 cmake --preset release
-cmake --build --preset release
+cmake --build --preset release --parallel 12
 
 bundle="build/release/HalvexLimiter_artefacts/Release/VST3/Halvex Limiter.vst3"
 mkdir -p "$HOME/.vst3"

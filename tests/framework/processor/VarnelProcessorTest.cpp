@@ -70,6 +70,34 @@ TEST_F (VarnelProcessorTest, OverlappingGesturesFormOneTransaction)
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 
+TEST_F (VarnelProcessorTest, TwoControlsDraggedAtOnceThroughAttachmentsAreOneUndoStep)
+{
+    // JUCE's attachment would begin a transaction of its own on every gesture; controls leave the
+    // transactions to the processor's gesture listener instead.
+    auto& gain = param (tarvo::ids::gain);
+    auto& ceiling = param (tarvo::ids::ceiling);
+    juce::ParameterAttachment gainControl (gain, [] (float) {}, nullptr);
+    juce::ParameterAttachment ceilingControl (ceiling, [] (float) {}, nullptr);
+
+    gainControl.beginGesture();
+    gainControl.setValueAsPartOfGesture (8.0f);
+    ceilingControl.beginGesture();
+    ceilingControl.setValueAsPartOfGesture (-6.0f);
+    gainControl.setValueAsPartOfGesture (10.0f);
+    gainControl.endGesture();
+    ceilingControl.setValueAsPartOfGesture (-7.0f);
+    ceilingControl.endGesture();
+
+    processor.undoManager.undo();
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 0.0f, 1e-4f);
+    EXPECT_NEAR (ceiling.convertFrom0to1 (ceiling.getValue()), -1.0f, 1e-4f);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
+    processor.undoManager.redo();
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 10.0f, 1e-4f);
+    EXPECT_NEAR (ceiling.convertFrom0to1 (ceiling.getValue()), -7.0f, 1e-4f);
+}
+
 TEST_F (VarnelProcessorTest, RepeatedBeginForTheSameParameterStartsANewTransaction)
 {
     // JUCE's parameter asserts on a nested gesture, so the host's calls are made on the listener directly.
