@@ -2,7 +2,7 @@
 
 #include "framework/processor/Snapshot.h"
 #include "framework/processor/StateKeys.h"
-#include "framework/processor/UndoBatch.h"
+#include "framework/processor/ScopedUndoBatch.h"
 
 namespace varnel
 {

@@ -4,7 +4,7 @@
 #include "framework/processor/Snapshot.h"
 #include "framework/processor/StateKeys.h"
 #include "framework/processor/Trash.h"
-#include "framework/processor/UndoBatch.h"
+#include "framework/processor/ScopedUndoBatch.h"
 
 #include <algorithm>
 #include <cmath>

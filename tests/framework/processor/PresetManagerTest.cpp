@@ -300,3 +300,18 @@ TEST_F (PresetManagerTest, SearchCountsMatchesAndGroupsTheList)
     ASSERT_GE (found.size(), 3u);
     EXPECT_EQ (found[1].text, "Loud Master");  // a favourite comes first in search mode
 }
+
+TEST_F (PresetManagerTest, AUserPresetNamedLikeAFactoryPresetIsCurrentButRevertUsesTheFactoryOne)
+{
+    setPlain (tarvo::ids::gain, 9.0f);
+    ASSERT_TRUE (manager().saveUserPreset ("Loud Master", {}));
+    EXPECT_FALSE (manager().entries[(size_t) manager().currentIndex].isFactory);
+    EXPECT_EQ (manager().currentIndex, (int) manager().entries.size() - 1);
+
+    // The factory preset's values are the reference: gain 9 differs from its 6 dB.
+    EXPECT_TRUE (manager().isPresetEdited());
+    manager().revertPreset();
+    EXPECT_NEAR (plain (tarvo::ids::gain), 6.0f, 1e-4f);
+    EXPECT_EQ (manager().currentIndex, 2);
+    EXPECT_FALSE (manager().isPresetEdited());
+}

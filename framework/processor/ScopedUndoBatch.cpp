@@ -1,4 +1,4 @@
-#include "framework/processor/UndoBatch.h"
+#include "framework/processor/ScopedUndoBatch.h"
 
 #include "framework/processor/VarnelProcessor.h"
 
