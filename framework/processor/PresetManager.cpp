@@ -430,8 +430,23 @@ void PresetManager::setFavourite (int index, bool on)
 void PresetManager::readFavourites()
 {
     juce::StringArray lines;
-    if (const auto text = presetFile::readText (getFavouritesFile(), maximumFavouritesBytes))
+    const auto file = getFavouritesFile();
+    if (const auto text = presetFile::readText (file, maximumFavouritesBytes))
+    {
         lines.addLines (*text);
+    }
+    else if (file.existsAsFile() && file.getSize() <= maximumFavouritesBytes)
+    {
+        // Not UTF-8 (an editor saved it in an 8-bit code page): read it byte by byte rather
+        // than lose the user's list on the next write.
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        juce::String text;
+        text.preallocateBytes (data.getSize() * 2);
+        for (size_t i = 0; i < data.getSize(); ++i)
+            text += juce::String::charToString ((juce::juce_wchar) (unsigned char) data[i]);
+        lines.addLines (text);
+    }
 
     lines.strings.removeIf ([] (const juce::String& line) { return line.trim().isEmpty(); });
     favourites = lines;

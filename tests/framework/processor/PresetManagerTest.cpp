@@ -263,6 +263,14 @@ TEST_F (PresetManagerTest, FavouritesFileKeepsOrderAndDropsBlankLines)
 
     manager().setFavourite (indexOf ("Loud Master"), true);
     EXPECT_EQ (file.loadFileAsString(), "F:Gentle Catch\r\n F:Loud Master\r\nU:Missing\r\nF:Loud Master\r\n");
+
+    // A list saved in an 8-bit code page keeps its entries.
+    const char latin1[] = "F:Loud Master\r\nU:Caf\xe9\r\n";
+    file.replaceWithData (latin1, sizeof (latin1) - 1);
+    manager().readFavourites();
+    ASSERT_EQ (manager().favourites.size(), 2);
+    EXPECT_TRUE (manager().isFavourite (indexOf ("Loud Master")));
+    EXPECT_EQ (manager().favourites[1], juce::String (juce::CharPointer_UTF8 ("U:Caf\xc3\xa9")));
 }
 
 TEST_F (PresetManagerTest, SearchCountsMatchesAndGroupsTheList)
