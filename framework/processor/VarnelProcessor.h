@@ -90,6 +90,25 @@ public:
     void setDspLatency (int latencySamples);
 
     //==============================================================================
+    /** The editor's scale factor stored in the state ("uiScale"); 1 when absent or not a
+        usable number. Not clamped: the editor shell clamps. Message thread. */
+    float getUiScale() const;
+    /** Stores the editor's scale factor in the state, without undo; non-finite values are ignored. */
+    void setUiScale (float scale);
+
+    /** The stored state versions below this are migrated as if they were this old, so a
+        damaged version number can't make the host's thread loop for ever. */
+    static constexpr int oldestMigratedVersion = -64;
+    /** State blocks larger than this are not ours and are ignored. */
+    static constexpr int maximumStateBytes = 16 * 1024 * 1024;
+
+    /** Makes the gesture-wrapped changes that follow (a preset load, an A/B switch) one undo
+        transaction with the given name, until endUndoBatch. Message thread; ignored elsewhere. */
+    void beginUndoBatch (const juce::String& transactionName);
+    /** Ends the batch that beginUndoBatch started. */
+    void endUndoBatch();
+
+    //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
@@ -122,6 +141,9 @@ protected:
     std::atomic<bool> preparing { false };
 
 private:
+    void prepareLoadedState (juce::ValueTree& loaded);
+    void adoptLoadedState (const juce::ValueTree& loaded);
+
     static BusesProperties buildBuses (BusOptions options);
     static ParameterList addBypassParameter (ParameterList list);
 

@@ -67,7 +67,46 @@ varnel::VarnelProcessor::ParameterList TarvoProcessor::createLayout()
 
 std::vector<varnel::FactoryPreset> TarvoProcessor::createFactoryPresets()
 {
-    return {};
+    // Style indices: 0 Transparent, 1 Punchy, 2 Loud, 3 Safe. Gain and ceiling in dB, release in ms.
+    constexpr float transparent = 0.0f, punchy = 1.0f, loud = 2.0f, safe = 3.0f;
+    constexpr float dither16Bit = 2.0f;
+
+    return {
+        { "Streaming Safe", "Mastering",
+          { { ids::style, transparent }, { ids::gain, 2.0f }, { ids::ceiling, -1.0f } },
+          "Gently lifts the mix by 2 dB and keeps true peaks under -1 dBTP, the usual safety margin for streaming. "
+          "How loud it ends up depends on the level of your mix." },
+        { "Streaming +4 dB", "Mastering",
+          { { ids::style, transparent }, { ids::gain, 4.0f }, { ids::ceiling, -1.0f }, { ids::release, 100.0f } },
+          "For a mix that arrives around -18 LUFS: +4 dB gets it near -14 LUFS, a common streaming level. "
+          "A limiter cannot set loudness by itself, so check your LUFS meter and adjust Gain." },
+        { "Loud Master", "Mastering",
+          { { ids::style, loud }, { ids::gain, 6.0f }, { ids::ceiling, -1.0f }, { ids::release, 40.0f } },
+          "Loud and dense: +6 dB into a fast Loud-style limiter with a -1 dBTP ceiling. "
+          "Best on a mix around -14 LUFS or quieter; hotter mixes will sound crushed." },
+        { "CD 16-bit Master", "Mastering",
+          { { ids::style, transparent }, { ids::gain, 4.0f }, { ids::ceiling, -1.0f }, { ids::dither, dither16Bit } },
+          "Transparent +4 dB with 16-bit dither for a CD or 16-bit file. Dither is applied after the limiter. "
+          "Ceiling -1 dBTP leaves room for converters." },
+        { "Podcast Voice", "Vocals",
+          { { ids::style, safe }, { ids::gain, 4.0f }, { ids::ceiling, -1.0f }, { ids::release, 150.0f } },
+          "For spoken word around -20 LUFS: +4 dB with the gentle Safe style gets it near -16 LUFS, "
+          "the usual podcast level. Check your LUFS meter and adjust Gain." },
+        { "Vocal Safety", "Vocals",
+          { { ids::style, safe }, { ids::gain, 3.0f }, { ids::ceiling, -1.0f }, { ids::release, 120.0f } },
+          "Catches the occasional loud peak on a vocal: +3 dB of gentle Safe-style limiting under a -1 dBTP ceiling. "
+          "Level depends on your input." },
+        { "Punchy Drums", "Drums",
+          { { ids::style, punchy }, { ids::gain, 5.0f }, { ids::ceiling, -1.0f }, { ids::release, 30.0f } },
+          "Keeps the hit of the drums: +5 dB with the Punchy style and a fast 30 ms release. "
+          "The more level you feed it, the harder it works." },
+        { "Drum Bus Catch", "Drums",
+          { { ids::style, punchy }, { ids::gain, 2.0f }, { ids::ceiling, -1.0f }, { ids::release, 40.0f } },
+          "Lighter than Punchy Drums: +2 dB, fast 40 ms release, just trims the loudest hits on a drum bus." },
+        { "Gentle Catch", "Mix",
+          { { ids::style, safe }, { ids::gain, 2.0f }, { ids::ceiling, -1.0f }, { ids::release, 200.0f } },
+          "Safe, slow limiting for a bus or a full mix: +2 dB and a 200 ms release. Level depends on your input." },
+    };
 }
 
 juce::AudioProcessorEditor* TarvoProcessor::createEditor()
