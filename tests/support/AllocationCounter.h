@@ -2,10 +2,11 @@
 
 namespace halvex::test
 {
-/** Counts global operator new calls made by the constructing thread while it lives.
+/** Counts heap allocations and deallocations made on the thread that created it, while it lives.
 
-    The test executable replaces the global allocation functions (AllocationCounter.cpp); they
-    count only on threads where a counter is armed, so JUCE's own threads do not disturb a test.
+    The test executables replace the global operator new and delete (AllocationCounter.cpp); the
+    replacements only count while a counter is armed on the calling thread, so other threads
+    (the message thread, JUCE's timers) never disturb a measurement.
 */
 class AllocationCounter
 {
@@ -13,13 +14,16 @@ public:
     AllocationCounter() noexcept;
     ~AllocationCounter();
 
-    /** Allocations on this thread since construction. */
-    long count() const noexcept;
-
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
+    /** Calls of any operator new on this thread since construction. */
+    long allocations() const noexcept;
+    /** Calls of any operator delete with a non-null pointer on this thread since construction. */
+    long deallocations() const noexcept;
+
 private:
-    long startCount;
+    long allocationsAtStart;
+    long deallocationsAtStart;
 };
 } // namespace halvex::test

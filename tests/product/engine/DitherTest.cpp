@@ -214,7 +214,7 @@ TEST (Dither, ProcessNeverAllocates)
     halvex::test::AllocationCounter allocations;
     for (int index = 0; index <= 2; ++index)
         r.run (dither, 0, index, 1.0f, 44100.0);
-    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_EQ (allocations.allocations(), 0);
 }
 
 TEST_P (DitherNoiseShapingRule, AppliesOnlyAt16BitsWithTheSwitchOnBelow50kHz)

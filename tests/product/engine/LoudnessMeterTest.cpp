@@ -297,6 +297,6 @@ TEST (LoudnessMeter, ProcessAndRestartsNeverAllocate)
             meter->truePeakResetRequested.exchange (1);
         meter->process (chunk);
     }
-    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_EQ (allocations.allocations(), 0);
     EXPECT_GT (meter->integratedLufs.load(), -120.0f);
 }

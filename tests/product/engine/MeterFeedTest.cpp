@@ -110,7 +110,7 @@ TEST (MeterFeed, AFullQueueDropsPointsButStillStartsEachIntervalOver)
     {
         halvex::test::AllocationCounter allocations;
         f.push (-10.0f);   // dropped
-        EXPECT_EQ (allocations.count(), 0);
+        EXPECT_EQ (allocations.allocations(), 0);
     }
     f.drain();
 

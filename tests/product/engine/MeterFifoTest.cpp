@@ -41,7 +41,7 @@ TEST (MeterFifo, AFullQueueDropsNewPointsWithoutBlockingAndKeepsTheOldest)
         halvex::test::AllocationCounter allocations;
         for (int k = 0; k < 3 * tarvo::MeterFifo::capacity; ++k)
             accepted += fifo->push (numbered (k)) ? 1 : 0;
-        EXPECT_EQ (allocations.count(), 0);
+        EXPECT_EQ (allocations.allocations(), 0);
     }
     EXPECT_EQ (accepted, tarvo::MeterFifo::capacity - 1);   // AbstractFifo keeps one slot free
 
