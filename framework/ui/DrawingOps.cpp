@@ -8,23 +8,23 @@ namespace varnel
 {
 namespace
 {
-    constexpr float iconGrid = 24.0f;
-    constexpr float minimumFitScale = 0.8f;
-    constexpr float minimumPixelScale = 0.25f;
-    constexpr float focusRingGap = 3.0f;
-    constexpr float focusRingThickness = 2.0f;
-    constexpr float faceSide = 3.0f;
-    constexpr float faceShadowAlpha = 0.1f;
-    constexpr float faceSideDarkening = 0.32f;
-    constexpr float brightFaceThreshold = 0.6f;
-    constexpr float brightFaceHighlight = 0.55f;
-    constexpr float darkFaceHighlight = 0.22f;
-    constexpr float faceOutlineAlpha = 0.13f;
+constexpr float iconGrid = 24.0f;
+constexpr float minimumFitScale = 0.8f;
+constexpr float minimumPixelScale = 0.25f;
+constexpr float focusRingGap = 3.0f;
+constexpr float focusRingThickness = 2.0f;
+constexpr float faceSide = 3.0f;
+constexpr float faceShadowAlpha = 0.1f;
+constexpr float faceSideDarkening = 0.32f;
+constexpr float brightFaceThreshold = 0.6f;
+constexpr float brightFaceHighlight = 0.55f;
+constexpr float darkFaceHighlight = 0.22f;
+constexpr float faceOutlineAlpha = 0.13f;
 
-    float roundedUpWidth (const juce::Font& font, const juce::String& text)
-    {
-        return std::ceil (font.getStringWidthFloat (text));
-    }
+float roundedUpWidth (const juce::Font& font, const juce::String& text)
+{
+    return std::ceil (font.getStringWidthFloat (text));
+}
 } // namespace
 
 void drawIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> area, juce::Colour colour,
@@ -37,7 +37,8 @@ void drawIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float>
                                .translated (centre.x, centre.y);
 
     g.setColour (colour);
-    g.strokePath (icon, juce::PathStrokeType (strokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+    g.strokePath (icon,
+                  juce::PathStrokeType (strokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
                   transform);
 }
 
@@ -59,12 +60,12 @@ void snapGlyphsToPixels (juce::Graphics& g, juce::GlyphArrangement& glyphs)
 void drawSnappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                       juce::Justification justification, int maximumLines, float minimumHorizontalScale)
 {
-    if (text.isEmpty() || area.isEmpty() || ! g.clipRegionIntersects (area))
+    if (text.isEmpty() || area.isEmpty() || !g.clipRegionIntersects (area))
         return;
 
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (g.getCurrentFont(), text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
-                          (float) area.getHeight(), justification, maximumLines, minimumHorizontalScale);
+    glyphs.addFittedText (g.getCurrentFont(), text, (float)area.getX(), (float)area.getY(), (float)area.getWidth(),
+                          (float)area.getHeight(), justification, maximumLines, minimumHorizontalScale);
     snapGlyphsToPixels (g, glyphs);
 }
 
@@ -77,10 +78,11 @@ void drawSingleLine (juce::Graphics& g, const juce::String& text, float x, float
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (g.getCurrentFont(), text, x, baselineY);
 
-    if (justification.testFlags (juce::Justification::right) || justification.testFlags (juce::Justification::horizontallyCentred))
+    if (justification.testFlags (juce::Justification::right) ||
+        justification.testFlags (juce::Justification::horizontallyCentred))
     {
         auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
-        if (! justification.testFlags (juce::Justification::right))
+        if (!justification.testFlags (juce::Justification::right))
             width *= 0.5f;
 
         glyphs.moveRangeOfGlyphs (0, -1, -width, 0.0f);
@@ -112,7 +114,7 @@ juce::Font fitFontToWidth (const juce::Font& font, const juce::String& text, flo
 void drawTextFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                      juce::Justification justification, bool useEllipsis)
 {
-    if (text.isEmpty() || area.isEmpty() || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+    if (text.isEmpty() || area.isEmpty() || !g.clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
 
     const auto font = fitFontToWidth (g.getCurrentFont(), text, area.getWidth());
@@ -152,7 +154,7 @@ void drawRaisedFace (juce::Graphics& g, juce::Rectangle<float> area, float corne
     g.fillRoundedRectangle (area.getX(), top, area.getWidth(), area.getHeight(), r);
 
     g.setColour (juce::Colours::white.withAlpha (colour.getBrightness() > brightFaceThreshold ? brightFaceHighlight
-                                                                                               : darkFaceHighlight));
+                                                                                              : darkFaceHighlight));
     g.fillRect (area.getX() + r, top + 1.0f, juce::jmax (area.getWidth() - 2.0f * r, 0.0f), 1.0f);
 
     g.setColour (juce::Colours::black.withAlpha (faceOutlineAlpha));
@@ -164,7 +166,8 @@ juce::ColourGradient fillBrushedMetal (juce::Rectangle<float> area, float alpha)
 {
     const auto tone = [alpha] (juce::uint32 argb) { return juce::Colour (argb).withMultipliedAlpha (alpha); };
 
-    juce::ColourGradient gradient (tone (0xFFF7F7F9), area.getTopLeft(), tone (0xFFF7F7F9), area.getBottomRight(), false);
+    juce::ColourGradient gradient (tone (0xFFF7F7F9), area.getTopLeft(), tone (0xFFF7F7F9), area.getBottomRight(),
+                                   false);
     gradient.addColour (0.2, tone (0xFFDCDDE2));
     gradient.addColour (0.38, tone (0xFFF4F4F6));
     gradient.addColour (0.56, tone (0xFFD4D5DA));

@@ -9,37 +9,40 @@ namespace varnel::fonts
 {
 namespace
 {
-    constexpr float geistLabelScale = 1.12f;
-    constexpr float geistValueScale = 1.08f;
-    constexpr float condensedScale = 1.355f;
-    constexpr float condensedKerning = 0.02f;
-    constexpr float interMinimumHeight = 12.5f;
-    constexpr float captionKerning = 0.01f;
-    constexpr float lightWeightKerning = -0.005f;
-    constexpr float heavyWeightKerning = -0.025f;
-    constexpr int captionWeightIndex = 2;
+constexpr float geistLabelScale = 1.12f;
+constexpr float geistValueScale = 1.08f;
+constexpr float condensedScale = 1.355f;
+constexpr float condensedKerning = 0.02f;
+constexpr float interMinimumHeight = 12.5f;
+constexpr float captionKerning = 0.01f;
+constexpr float lightWeightKerning = -0.005f;
+constexpr float heavyWeightKerning = -0.025f;
+constexpr int captionWeightIndex = 2;
 
-    juce::Typeface::Ptr face (FontCache::Face which)
-    {
-        juce::SharedResourcePointer<FontCache> cache;
-        return cache->getTypeface (which);
-    }
+juce::Typeface::Ptr face (FontCache::Face which)
+{
+    juce::SharedResourcePointer<FontCache> cache;
+    return cache->getTypeface (which);
+}
 
-    juce::Font fontFor (juce::Typeface::Ptr typeface, float height)
-    {
-        if (typeface == nullptr)
-            return juce::Font (height);
+juce::Font fontFor (juce::Typeface::Ptr typeface, float height)
+{
+    if (typeface == nullptr)
+        return juce::Font (height);
 
-        return juce::Font (typeface).withHeight (height);
-    }
+    return juce::Font (typeface).withHeight (height);
+}
 
-    bool isBlackGlass() { return currentPalette().skin == Skin::blackGlass; }
+bool isBlackGlass()
+{
+    return currentPalette().skin == Skin::blackGlass;
+}
 } // namespace
 
 juce::Typeface::Ptr geistTypeface (int weightIndex)
 {
     const auto index = juce::jlimit (0, 4, weightIndex);
-    return face (static_cast<FontCache::Face> ((int) FontCache::Face::geistRegular + index));
+    return face (static_cast<FontCache::Face> ((int)FontCache::Face::geistRegular + index));
 }
 
 juce::Typeface::Ptr condensedTypeface (int index)
@@ -55,7 +58,7 @@ juce::Font geist (float height, int weightIndex, bool /*tabular*/)
 juce::Font inter (float height, int weightIndex)
 {
     const auto index = juce::jlimit (0, 3, weightIndex);
-    return fontFor (face (static_cast<FontCache::Face> ((int) FontCache::Face::interRegular + index)),
+    return fontFor (face (static_cast<FontCache::Face> ((int)FontCache::Face::interRegular + index)),
                     juce::jmax (height, interMinimumHeight));
 }
 
@@ -77,10 +80,14 @@ float raisedHeight (float height) noexcept
 
 int weightIndexFor (int numericWeight) noexcept
 {
-    if (numericWeight < 450) return 0;
-    if (numericWeight < 550) return 1;
-    if (numericWeight < 650) return 2;
-    if (numericWeight < 750) return 3;
+    if (numericWeight < 450)
+        return 0;
+    if (numericWeight < 550)
+        return 1;
+    if (numericWeight < 650)
+        return 2;
+    if (numericWeight < 750)
+        return 3;
     return 4;
 }
 
@@ -91,7 +98,8 @@ juce::Font label (float height, int weightIndex)
 
 juce::Font control (float height, int weightIndex)
 {
-    return isBlackGlass() ? condensed (height, weightIndex, false) : geist (height * geistLabelScale, weightIndex, false);
+    return isBlackGlass() ? condensed (height, weightIndex, false)
+                          : geist (height * geistLabelScale, weightIndex, false);
 }
 
 juce::Font value (float height, int weightIndex)

@@ -11,50 +11,53 @@ namespace varnel
 {
 namespace
 {
-    constexpr float buttonCorner = 5.0f;
-    constexpr float raisedButtonCorner = 4.0f;
-    constexpr float pressedFaceAmount = 0.7f;
-    constexpr float editorCorner = 5.0f;
-    constexpr float alertCorner = 8.0f;
-    constexpr float tooltipCorner = 5.0f;
-    constexpr float tooltipFontHeight = 12.5f;
-    constexpr int tooltipMaximumWidth = 360;
-    constexpr int tooltipTextPadding = 24;
-    constexpr int menuItemHeight = 30;
-    constexpr int menuItemExtraWidth = 56;
-    constexpr int separatorWidth = 50;
-    constexpr int separatorHeight = 9;
-    constexpr int menuBorder = 6;
-    constexpr float tickDiameter = 6.0f;
-    constexpr int tickColumnWidth = 12;
-    constexpr float chevronWidth = 6.0f;
-    constexpr float chevronHeight = 8.0f;
-    constexpr float chevronThickness = 1.4f;
-    constexpr float resizerDotDiameter = 2.4f;
+constexpr float buttonCorner = 5.0f;
+constexpr float raisedButtonCorner = 4.0f;
+constexpr float pressedFaceAmount = 0.7f;
+constexpr float editorCorner = 5.0f;
+constexpr float alertCorner = 8.0f;
+constexpr float tooltipCorner = 5.0f;
+constexpr float tooltipFontHeight = 12.5f;
+constexpr int tooltipMaximumWidth = 360;
+constexpr int tooltipTextPadding = 24;
+constexpr int menuItemHeight = 30;
+constexpr int menuItemExtraWidth = 56;
+constexpr int separatorWidth = 50;
+constexpr int separatorHeight = 9;
+constexpr int menuBorder = 6;
+constexpr float tickDiameter = 6.0f;
+constexpr int tickColumnWidth = 12;
+constexpr float chevronWidth = 6.0f;
+constexpr float chevronHeight = 8.0f;
+constexpr float chevronThickness = 1.4f;
+constexpr float resizerDotDiameter = 2.4f;
 
-    constexpr int regular = 0;
-    constexpr int medium = 1;
-    constexpr int semiBold = 2;
+constexpr int regular = 0;
+constexpr int medium = 1;
+constexpr int semiBold = 2;
 
-    juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
-                 juce::jmax (r.getHeight() - 1.0f, 0.0f) };
-    }
+juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> r)
+{
+    return {r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
+            juce::jmax (r.getHeight() - 1.0f, 0.0f)};
+}
 
-    bool isLightSkin() { return currentPalette().skin == Skin::instrument; }
+bool isLightSkin()
+{
+    return currentPalette().skin == Skin::instrument;
+}
 
-    struct SharedHolder
-    {
-        juce::SpinLock lock;
-        std::weak_ptr<LookAndFeel> instance;
-    };
+struct SharedHolder
+{
+    juce::SpinLock lock;
+    std::weak_ptr<LookAndFeel> instance;
+};
 
-    SharedHolder& sharedHolder()
-    {
-        static SharedHolder holder;
-        return holder;
-    }
+SharedHolder& sharedHolder()
+{
+    static SharedHolder holder;
+    return holder;
+}
 } // namespace
 
 juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
@@ -70,8 +73,8 @@ juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
     return juce::LookAndFeel_V4::getTypefaceForFont (font);
 }
 
-void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                        bool highlighted, bool down)
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
+                                        bool down)
 {
     const auto& p = currentPalette();
     const auto r = insetHalfPixel (button.getLocalBounds().toFloat());
@@ -87,25 +90,29 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 
     const juce::Rectangle<float> face (r.getX() + 1.0f, r.getY() + 1.0f, juce::jmax (r.getWidth() - 2.0f, 0.0f),
                                        juce::jmax (r.getHeight() - 2.0f - 3.0f, 0.0f));
-    drawRaisedFace (g, face, raisedButtonCorner, highlighted ? p.controlHover : p.control, down ? pressedFaceAmount : 0.0f);
+    drawRaisedFace (g, face, raisedButtonCorner, highlighted ? p.controlHover : p.control,
+                    down ? pressedFaceAmount : 0.0f);
 
     if (button.hasKeyboardFocus (false))
         drawFocusRing (g, face, raisedButtonCorner);
 }
 
-juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int) { return fonts::label (13.0f, medium); }
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return fonts::label (13.0f, medium);
+}
 
 void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
 {
     g.setColour (currentPalette().bg);
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, editorCorner);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float)width, (float)height, editorCorner);
 }
 
 void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     const auto& p = currentPalette();
     g.setColour (editor.hasKeyboardFocus (true) ? p.accentInk() : p.lineStrong);
-    g.drawRoundedRectangle (insetHalfPixel ({ (float) width, (float) height }), editorCorner, 1.0f);
+    g.drawRoundedRectangle (insetHalfPixel ({(float)width, (float)height}), editorCorner, 1.0f);
 }
 
 void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea,
@@ -122,9 +129,18 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, co
     layout.draw (g, textArea.toFloat());
 }
 
-juce::Font LookAndFeel::getAlertWindowTitleFont() { return fonts::label (16.0f, semiBold); }
-juce::Font LookAndFeel::getAlertWindowMessageFont() { return fonts::label (14.0f, regular); }
-juce::Font LookAndFeel::getAlertWindowFont() { return fonts::label (13.5f, regular); }
+juce::Font LookAndFeel::getAlertWindowTitleFont()
+{
+    return fonts::label (16.0f, semiBold);
+}
+juce::Font LookAndFeel::getAlertWindowMessageFont()
+{
+    return fonts::label (14.0f, regular);
+}
+juce::Font LookAndFeel::getAlertWindowFont()
+{
+    return fonts::label (13.5f, regular);
+}
 
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
@@ -148,8 +164,9 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         return;
     }
 
-    const juce::Rectangle<float> r ((float) area.getX() + 4.0f, (float) area.getY() + 1.0f,
-                                    (float) juce::jmax (area.getWidth() - 8, 0), (float) juce::jmax (area.getHeight() - 2, 0));
+    const juce::Rectangle<float> r ((float)area.getX() + 4.0f, (float)area.getY() + 1.0f,
+                                    (float)juce::jmax (area.getWidth() - 8, 0),
+                                    (float)juce::jmax (area.getHeight() - 2, 0));
 
     if (isHighlighted && isActive)
     {
@@ -159,13 +176,13 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
 
     const auto contentX = r.getX() + 10.0f;
     const auto contentWidth = juce::jmax (r.getWidth() - 20.0f, 0.0f);
-    const auto tickWidth = juce::jmin ((float) tickColumnWidth, contentWidth);
+    const auto tickWidth = juce::jmin ((float)tickColumnWidth, contentWidth);
     const juce::Rectangle<float> textArea (contentX + tickWidth, r.getY(), contentWidth - tickWidth, r.getHeight());
 
     if (isTicked)
     {
         const auto dot = juce::Rectangle<float> (tickDiameter, tickDiameter)
-                             .withCentre ({ contentX + tickWidth * 0.5f, r.getCentreY() });
+                             .withCentre ({contentX + tickWidth * 0.5f, r.getCentreY()});
         if (isLightSkin())
             g.setColour (p.accentInk());
         else
@@ -210,7 +227,10 @@ void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rec
     drawSnappedText (g, sectionName, textArea, juce::Justification::bottomLeft, 1, 1.0f);
 }
 
-juce::Font LookAndFeel::getPopupMenuFont() { return fonts::label (13.0f, regular); }
+juce::Font LookAndFeel::getPopupMenuFont()
+{
+    return fonts::label (13.0f, regular);
+}
 
 void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth,
                                              int& idealHeight)
@@ -224,10 +244,13 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
 
     // Measured in the tick font, so ticking an item never clips it.
     idealHeight = menuItemHeight;
-    idealWidth = (int) std::ceil (fonts::label (13.0f, semiBold).getStringWidthFloat (text)) + menuItemExtraWidth;
+    idealWidth = (int)std::ceil (fonts::label (13.0f, semiBold).getStringWidthFloat (text)) + menuItemExtraWidth;
 }
 
-int LookAndFeel::getPopupMenuBorderSize() { return menuBorder; }
+int LookAndFeel::getPopupMenuBorderSize()
+{
+    return menuBorder;
+}
 
 void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
@@ -236,11 +259,10 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
         return;
 
     g.setColour (p.textDim.withAlpha (isMouseOver || isMouseDragging ? 0.9f : 0.45f));
-    const auto dot = [&] (float cx, float cy)
-    {
-        g.fillEllipse (juce::Rectangle<float> (resizerDotDiameter, resizerDotDiameter).withCentre ({ cx, cy }));
+    const auto dot = [&] (float cx, float cy) {
+        g.fillEllipse (juce::Rectangle<float> (resizerDotDiameter, resizerDotDiameter).withCentre ({cx, cy}));
     };
-    const auto fw = (float) w, fh = (float) h;
+    const auto fw = (float)w, fh = (float)h;
     dot (fw - 6.0f, fh - 6.0f);
     dot (fw - 6.0f, fh - 11.0f);
     dot (fw - 11.0f, fh - 6.0f);
@@ -250,22 +272,24 @@ juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText,
                                                     juce::Rectangle<int> parentArea)
 {
     const auto font = fonts::label (tooltipFontHeight, regular);
-    const auto fontHeight = (int) std::ceil (font.getHeight());
-    const auto w = juce::jmin ((int) std::ceil (font.getStringWidthFloat (tipText)) + tooltipTextPadding, tooltipMaximumWidth);
+    const auto fontHeight = (int)std::ceil (font.getHeight());
+    const auto w =
+        juce::jmin ((int)std::ceil (font.getStringWidthFloat (tipText)) + tooltipTextPadding, tooltipMaximumWidth);
     const auto h = fontHeight + 14;
 
     auto x = screenPos.x > parentArea.getCentreX() ? screenPos.x - w - 12 : screenPos.x + 24;
     x = juce::jmax (parentArea.getX(), juce::jmin (x, parentArea.getRight() - w));
 
     auto y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (fontHeight + 20) : screenPos.y + 6;
-    y = juce::jlimit (parentArea.getY(), parentArea.getY() + juce::jmax (parentArea.getHeight() - fontHeight - 14, 0), y);
+    y = juce::jlimit (parentArea.getY(), parentArea.getY() + juce::jmax (parentArea.getHeight() - fontHeight - 14, 0),
+                      y);
 
-    return { x, y, juce::jmin (parentArea.getWidth(), w), juce::jmin (parentArea.getHeight(), h) };
+    return {x, y, juce::jmin (parentArea.getWidth(), w), juce::jmin (parentArea.getHeight(), h)};
 }
 
 void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    const juce::Rectangle<float> bounds ((float) width, (float) height);
+    const juce::Rectangle<float> bounds ((float)width, (float)height);
 
     g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
     g.fillRoundedRectangle (bounds, tooltipCorner);
@@ -274,7 +298,7 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
 
     g.setColour (findColour (juce::TooltipWindow::textColourId));
     g.setFont (fonts::label (tooltipFontHeight, regular));
-    drawSnappedText (g, text, { 12, 4, juce::jmax (width - 24, 0), juce::jmax (height - 8, 0) },
+    drawSnappedText (g, text, {12, 4, juce::jmax (width - 24, 0), juce::jmax (height - 8, 0)},
                      juce::Justification::centredLeft, 1, 1.0f);
 }
 
@@ -300,7 +324,7 @@ void applyPaletteToLookAndFeel (juce::LookAndFeel_V4& lookAndFeel)
     const auto light = p.skin == Skin::instrument;
 
     lookAndFeel.setColourScheme (juce::LookAndFeel_V4::ColourScheme (p.panel, p.well, p.popup, p.line, p.text, p.popup,
-                                                                      p.bg, p.accent.primary, p.text));
+                                                                     p.bg, p.accent.primary, p.text));
 
     lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, p.popup);
     lookAndFeel.setColour (juce::PopupMenu::textColourId, p.text);

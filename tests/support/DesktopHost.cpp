@@ -16,7 +16,7 @@ DesktopHost::DesktopHost (juce::Rectangle<int> screenBounds)
     setVisible (true);
 
     // The window must be mapped before X lets it take the focus.
-    for (int attempt = 0; attempt < 40 && ! hasKeyboardFocus (true); ++attempt)
+    for (int attempt = 0; attempt < 40 && !hasKeyboardFocus (true); ++attempt)
     {
         pumpMessages (25);
         toFront (true);
@@ -32,8 +32,8 @@ DesktopHost::~DesktopHost()
 
 bool DesktopHost::isReady() const
 {
-    return isOnDesktop() && getPeer() != nullptr && isShowing() && hasKeyboardFocus (true)
-        && juce::Process::isForegroundProcess();
+    return isOnDesktop() && getPeer() != nullptr && isShowing() && hasKeyboardFocus (true) &&
+           juce::Process::isForegroundProcess();
 }
 
 void DesktopHost::paint (juce::Graphics& g)
