@@ -81,7 +81,7 @@ TEST (Oversampler, RoundTripImpulseIsSymmetricAboutTheReportedLatency)
     constexpr size_t at = 7;
 
     for (const auto& row : latencyRows)
-        for (int chunk : { 13, 64 })
+        for (int chunk : { 1, 13, 64 })
         {
             tarvo::Oversampler oversampler;
             oversampler.prepare (64);
