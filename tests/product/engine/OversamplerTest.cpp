@@ -1,4 +1,5 @@
 #include "product/engine/Oversampler.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,31 @@ TEST (Oversampler, ResetClearsEveryChain)
     roundTrip (oversampler, noise (50, 8), chunk);
     oversampler.reset();
     EXPECT_EQ (roundTrip (oversampler, probe, chunk), expected);
+}
+
+TEST (Oversampler, ProcessingAndFactorChangesNeverAllocateAfterPrepare)
+{
+    constexpr int maxBlock = 96;
+    tarvo::Oversampler oversampler;
+    oversampler.prepare (maxBlock);
+    auto signal = noise (maxBlock, 4);
+    std::vector<float> right (signal);
+    float* channels[] = { signal.data(), right.data() };
+
+    halvex::test::AllocationCounter allocations;
+
+    for (int index : { 4, 0, 2, 1, 3, 4, 7, -1 })
+    {
+        oversampler.setFactorIndex (index);
+
+        for (int n : { maxBlock, 1, 5, 64 })
+        {
+            const auto up = oversampler.upsample (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+            up.multiplyBy (0.5f);
+            oversampler.downsample (channels, 2, n);
+        }
+    }
+
+    oversampler.reset();
+    EXPECT_EQ (allocations.count(), 0);
 }
