@@ -15,7 +15,8 @@ constexpr int hostBlock = 512;
 void juceOversamplingRoundTrip (benchmark::State& state)
 {
     const auto index = (size_t) state.range (0);
-    juce::dsp::Oversampling<float> oversampling (2, index, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true);
+    juce::dsp::Oversampling<float> oversampling (2, index, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                                 true);
     oversampling.initProcessing (hostBlock);
 
     std::mt19937 rng (7);

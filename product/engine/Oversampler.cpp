@@ -53,7 +53,8 @@ void Oversampler::prepare (int newMaxBlock)
         const auto topRateFactor = (float) (2 << k);
         const auto whole = std::ceil (chainLatency - latencyRoundingTolerance);
         latency[k] = chainLatency;
-        alignmentDelay[k] = juce::jlimit (0, alignmentRingSize - 1, (int) std::lround ((whole - chainLatency) * topRateFactor));
+        alignmentDelay[k] =
+            juce::jlimit (0, alignmentRingSize - 1, (int) std::lround ((whole - chainLatency) * topRateFactor));
     }
 
     prepared = true;

@@ -132,7 +132,8 @@ TEST (TruePeakTables, EverySincPhaseHasUnitGainAndPhaseZeroIsAUnitImpulse)
         }
 
         for (int t = 0; t < taps; ++t)
-            EXPECT_NEAR (c.table[(size_t) (c.phases * t)], t == c.centreTap ? 1.0f : 0.0f, 1e-7f) << c.phases << "x tap " << t;
+            EXPECT_NEAR (c.table[(size_t) (c.phases * t)], t == c.centreTap ? 1.0f : 0.0f, 1e-7f)
+                << c.phases << "x tap " << t;
     }
 }
 
