@@ -1,0 +1,159 @@
+#include "product/engine/TruePeakDetector.h"
+
+#include "product/engine/Float4.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo
+{
+namespace
+{
+// Offsets (in samples back from j) of the first tap of each interpolator, so that all three are
+// centred on x[j - 32]: 8x taps m = 0..63, 4x taps j - 24 - q, BS.1770 taps j - 26 - r.
+constexpr int sinc4xFirstTapOffset = 24;
+constexpr int bs1770FirstTapOffset = 26;
+constexpr int bs1770Taps = 12;
+constexpr int samplesPerStep = 4;
+} // namespace
+
+TruePeakDetector::TruePeakDetector() : tables (TruePeakTables::get()) {}
+
+void TruePeakDetector::prepare (int newMaxBlock)
+{
+    maxBlock = std::max (1, newMaxBlock);
+
+    for (auto& channelHistory : history)
+        channelHistory.assign ((size_t) (maxBlock + historyLength), 0.0f);
+
+    peaks.assign ((size_t) (maxChannels * maxBlock), 0.0f);
+}
+
+void TruePeakDetector::reset() noexcept
+{
+    for (auto& channelHistory : history)
+        std::fill (channelHistory.begin(), channelHistory.end(), 0.0f);
+
+    std::fill (peaks.begin(), peaks.end(), 0.0f);
+}
+
+void TruePeakDetector::process (int channel, const float* input, int n, float target) noexcept
+{
+    jassert (channel >= 0 && channel < maxChannels);
+    jassert (n <= maxBlock);
+    n = std::min (n, maxBlock);
+
+    if (n <= 0 || channel < 0 || channel >= maxChannels)
+        return;
+
+    auto* h = history[channel].data();
+    std::copy (input, input + n, h + historyLength);
+
+    float windowPeak = 0.0f;
+    for (int i = 0; i < n + historyLength; ++i)
+        windowPeak = std::max (windowPeak, std::abs (h[i]));
+
+    if ((double) target > (double) windowPeak * tables.gainBound)
+    {
+        for (int j = 0; j < n; ++j)
+            peaks[(size_t) (2 * j + channel)] = 0.0f;
+
+        return;
+    }
+
+    // x[j] of the chunk sits at h[63 + j].
+    interpolate (h + historyLength, n, channel);
+}
+
+// Tables are laid out tap by tap, so one broadcast input sample multiplies four phases at once;
+// samplesPerStep consecutive outputs are formed together, then the rest one at a time.
+void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
+{
+    const auto* g8 = tables.sinc8x.data();
+    const auto* g4 = tables.sinc4x.data();
+    const auto* bs = tables.bs1770.data();
+    auto* out = peaks.data();
+    const auto zero = Float4::expand (0.0f);
+
+    int j = 0;
+
+    for (; j + samplesPerStep <= n; j += samplesPerStep)
+    {
+        Float4 low[samplesPerStep], high[samplesPerStep], quarter[samplesPerStep], published[samplesPerStep];
+
+        for (int s = 0; s < samplesPerStep; ++s)
+            low[s] = high[s] = quarter[s] = published[s] = zero;
+
+        for (int m = 0; m < sinc8xTapsPerPhase; ++m)
+        {
+            const auto c0 = Float4::fromRawArray (g8 + sinc8xPhases * m);
+            const auto c1 = Float4::fromRawArray (g8 + sinc8xPhases * m + 4);
+
+            for (int s = 0; s < samplesPerStep; ++s)
+            {
+                const auto v = Float4::expand (x[j + s - m]);
+                low[s] = Float4::multiplyAdd (low[s], c0, v);
+                high[s] = Float4::multiplyAdd (high[s], c1, v);
+            }
+        }
+
+        for (int q = 0; q < sinc4xTapsPerPhase; ++q)
+        {
+            const auto c = Float4::fromRawArray (g4 + sinc4xPhases * q);
+
+            for (int s = 0; s < samplesPerStep; ++s)
+                quarter[s] = Float4::multiplyAdd (quarter[s], c, Float4::expand (x[j + s - sinc4xFirstTapOffset - q]));
+        }
+
+        for (int r = 0; r < bs1770Taps; ++r)
+        {
+            const auto c = Float4::fromRawArray (bs + 4 * r);
+
+            for (int s = 0; s < samplesPerStep; ++s)
+                published[s] = Float4::multiplyAdd (published[s], c, Float4::expand (x[j + s - bs1770FirstTapOffset - r]));
+        }
+
+        for (int s = 0; s < samplesPerStep; ++s)
+        {
+            const auto largest = Float4::max (Float4::max (Float4::abs (low[s]), Float4::abs (high[s])),
+                                              Float4::max (Float4::abs (quarter[s]), Float4::abs (published[s])));
+            out[2 * (j + s) + channel] = std::max (0.0f, maxLane (largest));
+        }
+    }
+
+    for (; j < n; ++j)
+    {
+        auto low = zero, high = zero, quarter = zero, published = zero;
+
+        for (int m = 0; m < sinc8xTapsPerPhase; ++m)
+        {
+            const auto v = Float4::expand (x[j - m]);
+            low = Float4::multiplyAdd (low, Float4::fromRawArray (g8 + sinc8xPhases * m), v);
+            high = Float4::multiplyAdd (high, Float4::fromRawArray (g8 + sinc8xPhases * m + 4), v);
+        }
+
+        for (int q = 0; q < sinc4xTapsPerPhase; ++q)
+            quarter = Float4::multiplyAdd (quarter, Float4::fromRawArray (g4 + sinc4xPhases * q),
+                                           Float4::expand (x[j - sinc4xFirstTapOffset - q]));
+
+        for (int r = 0; r < bs1770Taps; ++r)
+            published = Float4::multiplyAdd (published, Float4::fromRawArray (bs + 4 * r),
+                                             Float4::expand (x[j - bs1770FirstTapOffset - r]));
+
+        const auto largest = Float4::max (Float4::max (Float4::abs (low), Float4::abs (high)),
+                                          Float4::max (Float4::abs (quarter), Float4::abs (published)));
+        out[2 * j + channel] = std::max (0.0f, maxLane (largest));
+    }
+}
+
+void TruePeakDetector::advance (int channel, int n) noexcept
+{
+    n = std::min (n, maxBlock);
+
+    if (n <= 0 || channel < 0 || channel >= maxChannels)
+        return;
+
+    auto* h = history[channel].data();
+    std::copy (h + n, h + n + historyLength, h);
+}
+} // namespace tarvo
