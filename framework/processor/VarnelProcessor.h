@@ -1,8 +1,11 @@
 #pragma once
 
 #include "framework/processor/ABCompare.h"
+#include "framework/processor/DelayLine.h"
 #include "framework/processor/FactoryPreset.h"
+#include "framework/processor/LevelMatcher.h"
 #include "framework/processor/LevelMeterSource.h"
+#include "framework/processor/MillisecondClock.h"
 #include "framework/processor/PresetManager.h"
 #include "framework/processor/StateKeys.h"
 
@@ -86,8 +89,15 @@ public:
     virtual int getDspLatencySamples() { return -1; }
 
     //==============================================================================
-    /** The product reports a new latency of its processing. */
+    /** The product reports a new latency of its processing, in samples at the host rate. Called
+        from its processDsp (audio thread) or its prepareDsp. Moves the dry delay (crossfaded while
+        the dry signal is or may become audible) and tells the host. */
     void setDspLatency (int latencySamples);
+
+    /** Engages the matched bypass (Bypass on with level match forced on) or, when it is engaged,
+        restores Bypass and level match; one undo step. Returns the new matchedBypassOn. Message
+        thread. */
+    bool toggleMatchedBypass();
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
@@ -108,22 +118,95 @@ public:
     ABCompare abCompare;
     LevelMeterSource outputMeter;
 
+    //==============================================================================
+    // Block processing. Glossary: `bypassRamp` is the wet gain of the Bypass crossfade (1 fully
+    // processed, 0 fully bypassed); `muteHoldSamples` holds that gain at 0 after a reset during a
+    // Bypass ramp; the latency watch covers a latency that grows just after such a reset with a
+    // short fade to 0 (`latencyFade*`) and a further hold (`pendingMuteHold`);
+    // `samplesSinceReset` and `dryBlendStart` time the blend towards the product's dry reference;
+    // `lastOutput`, `lastBlockTime` and `expectedHostPosition` describe the end of the last block.
+
+    /** Ring length of the dry delay per channel; the dry delay never exceeds half of it. */
+    static constexpr int dryRingLength = 131072;
+    static constexpr int maxDryDelay = 65536;
+    static constexpr int maxSamplesSinceReset = 1 << 30;
+
+protected:
+    juce::AudioBuffer<float> dryBuffer;       ///< the latency-aligned dry block
+    juce::AudioBuffer<float> dryReference;    ///< the product's dry reference, when it renders one
+    juce::AudioBuffer<float> sidechainCopy;   ///< the sidechain, copied before a mono-to-stereo copy
+    DelayLine dryDelay;
+    int dryCrossfadeLength = 441;             ///< samples of a dry-delay crossfade (10 ms)
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassRamp { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> deltaRamp { 0.0f };
+
+public:
+    /** Delta listening (processed minus dry); written by the interface, read once per block. */
     std::atomic<bool> deltaOn { false };
+    LevelMatcher levelMatcher;
+    /** Level match switched on; written by the interface with exchanges, read once per block. */
     std::atomic<bool> levelMatchOn { false };
-    std::atomic<float> levelMatchGainDb { 0.0f };
+    /** The level matcher's published gain in dB. */
+    std::atomic<float>& levelMatchGainDb = levelMatcher.gainDb;
+    /** The matched bypass is engaged. Message thread only. */
     bool matchedBypassOn = false;
+    /** `levelMatchOn` from before the matched bypass engaged. Message thread only. */
+    bool savedLevelMatch = false;
+
+protected:
+    int currentLatency = 0;                   ///< the product's latency, as last reported
+
+public:
+    /** True in the first processed block after a prepare, a reset request, a transport gap or a
+        stretch of full bypass; the product's smoothers jump to their targets then. Audio thread. */
     bool justReset = true;
 
 protected:
     std::atomic<bool> resetRequested { false };
-    std::atomic<int> currentLatency { 0 };
+    int samplesSinceReset = maxSamplesSinceReset;
+    int dryBlendStart = 0;
+    bool resyncBypassRamp = true;
+    int muteHoldSamples = 0;
+    bool latencyWatchOpen = false;
+    int latencyWatchElapsed = 0;
+    int latencyFadeRemaining = 0;
+    int latencyFadeLength = 0;
+    int pendingMuteHold = 0;
+    float latencyFadeStartGain = 0.0f;
+    int declickLength = 308;
+    int declickPosition = 308;                ///< equals declickLength while no de-click runs
+    bool declickPending = false;
+    float lastOutput[2] {};
+    float declickOffset[2] {};
+    juce::uint32 lastBlockTime = 0;           ///< tick count at the end of the last block; 0: none yet
     double sampleRate = 44100.0;
+    juce::int64 expectedHostPosition = -1;    ///< where the next block should start; -1: unknown
     std::atomic<bool> prepared { false };
     std::atomic<bool> preparing { false };
+    /** The latency the host was last told; JUCE's own copy is a plain int written from two threads. */
+    std::atomic<int> hostLatency { 0 };
+
+public:
+    /** Tick source for transport gaps and de-click; tests install a stepped one before processing. */
+    MillisecondClock millisecondClock;
 
 private:
     static BusesProperties buildBuses (BusOptions options);
     static ParameterList addBypassParameter (ParameterList list);
+
+    void resetDryDelay() noexcept;
+    void jumpDryDelay (int latencySamples) noexcept;
+    void takeResetRequest (juce::uint32 now) noexcept;
+    void restartAfterReset (bool resyncBypass) noexcept;
+    void takeTransportGap (juce::uint32 now, juce::int64 hostPosition, bool bypassOn) noexcept;
+    juce::int64 readHostPosition() const noexcept;
+    void processWet (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain, int count,
+                     int numSamples, bool bypassOn) noexcept;
+    void processBypassed (juce::AudioBuffer<float>& main, int count) noexcept;
+    void applyDelta (juce::AudioBuffer<float>& main, int count, int numSamples) noexcept;
+    void applyDeclick (juce::AudioBuffer<float>& main, int numChannels, int numSamples) noexcept;
+    void reportLatencyToHost (int latencySamples);
+    bool isBypassOn() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnelProcessor)
 };
