@@ -1,0 +1,304 @@
+#include "product/engine/LoudnessMeter.h"
+
+#include "product/engine/TruePeakTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo
+{
+namespace
+{
+    constexpr double subBlockSeconds = 0.1;
+    constexpr double silentPower = 1e-12;
+    constexpr double loudnessOffsetDb = -0.691;       // BS.1770: 1 kHz sine at 0 dBFS on one channel reads -3.01 LUFS
+    constexpr float absoluteGateLufs = -70.0f;
+    constexpr float binsPerLu = 10.0f;
+    constexpr float integratedRelativeGateLu = 10.0f;
+    constexpr float rangeRelativeGateLu = 20.0f;
+    constexpr double rangeLowPercentile = 0.1;
+    constexpr double rangeHighPercentile = 0.95;
+    constexpr float truePeakFloor = 1e-6f;
+
+    float decibelsOf (float linear) noexcept
+    {
+        return linear > truePeakFloor ? 20.0f * std::log10 (linear) : LoudnessMeter::noMeasurement;
+    }
+} // namespace
+
+//==============================================================================
+void LoudnessMeter::Histogram::clear() noexcept
+{
+    counts.fill (0);
+    powerSums.fill (0.0);
+}
+
+int LoudnessMeter::Histogram::binOf (float loudness) noexcept
+{
+    const auto bin = (int) ((loudness - absoluteGateLufs) * binsPerLu);
+    return std::clamp (bin, 0, histogramBins - 1);
+}
+
+int LoudnessMeter::Histogram::firstBinAtOrAbove (float loudness) noexcept
+{
+    // Whole bins only: a bin counts when its lower edge is at or above the gate.
+    const auto bin = (int) std::ceil ((loudness - absoluteGateLufs) * binsPerLu);
+    return std::clamp (bin, 0, histogramBins - 1);
+}
+
+void LoudnessMeter::Histogram::add (float loudness, double power) noexcept
+{
+    const auto bin = (size_t) binOf (loudness);
+    counts[bin] += 1;
+    powerSums[bin] += power;
+}
+
+//==============================================================================
+LoudnessMeter::LoudnessMeter()
+{
+    const auto taps = designSinc4x();   // tap q of phase p at 4 q + p
+
+    for (int p = 0; p < truePeakPhases; ++p)
+        for (int q = 0; q < truePeakTaps; ++q)
+            truePeakTable[(size_t) (p * truePeakTaps + q)] = taps[(size_t) (truePeakPhases * q + p)];
+}
+
+double LoudnessMeter::loudnessOf (double meanPower) noexcept
+{
+    return meanPower > silentPower ? 10.0 * std::log10 (meanPower) + loudnessOffsetDb : (double) noMeasurement;
+}
+
+void LoudnessMeter::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    varnel::designKWeighting (kWeighting, sampleRate);
+    subBlockLength = std::max (std::int32_t { 1 }, (std::int32_t) std::lround (sampleRate * subBlockSeconds));
+    reset();
+}
+
+void LoudnessMeter::reset() noexcept
+{
+    kWeighting.reset();
+    samplesInSubBlock = 0;
+    subBlockSum = 0.0;
+    subBlockRing.fill (0.0);
+    ringPos = 0;
+    closedSubBlocks = 0;
+    momentaryHistogram.clear();
+    shortTermHistogram.clear();
+
+    for (auto& ring : truePeakRing)
+        ring.fill (0.0f);
+    truePeakPos.fill (0);
+    truePeakMax = 0.0f;
+
+    truePeakMaxDb.exchange (noMeasurement);
+    momentaryLufs.exchange (noMeasurement);
+    shortTermLufs.exchange (noMeasurement);
+    integratedLufs.exchange (noMeasurement);
+    loudnessRangeLu.exchange (0.0f);
+    resetRequested.exchange (0);
+    truePeakResetRequested.exchange (0);
+}
+
+void LoudnessMeter::process (const juce::AudioBuffer<float>& chunk) noexcept
+{
+    if (resetRequested.exchange (0) != 0)
+        reset();
+    if (truePeakResetRequested.exchange (0) != 0)
+        truePeakMax = 0.0f;
+
+    const auto numChannels = chunk.getNumChannels();
+    const auto measured = std::min (numChannels, maxChannels);
+    const auto numSamples = chunk.getNumSamples();
+    // A mono signal counts as the same signal on left and right.
+    const auto channelWeight = numChannels == 1 ? 2.0 : 1.0;
+    const float* data[maxChannels] {};
+
+    for (int c = 0; c < measured; ++c)
+        data[c] = chunk.getReadPointer (c);
+
+    auto peak = truePeakMax;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double power = 0.0;
+
+        for (int c = 0; c < measured; ++c)
+        {
+            const auto x = data[c][i];
+            peak = std::max (peak, truePeakSample (c, x));
+            const auto y = kWeighting.processSample (c, (double) x);
+            power += y * y;
+        }
+
+        subBlockSum += power * channelWeight;
+
+        if (++samplesInSubBlock >= subBlockLength)
+            closeSubBlock();
+    }
+
+    truePeakMax = peak;
+    truePeakMaxDb.exchange (decibelsOf (truePeakMax));
+}
+
+float LoudnessMeter::truePeakSample (int channel, float x) noexcept
+{
+    auto& ring = truePeakRing[(size_t) channel];
+    auto& pos = truePeakPos[(size_t) channel];
+
+    ring[(size_t) pos] = x;
+    ring[(size_t) (pos + truePeakTaps)] = x;
+    pos = (pos + 1) & (truePeakTaps - 1);
+
+    // After the write, the 16 newest samples sit at pos .. pos + 15, the newest last.
+    const auto* newest = ring.data() + pos + truePeakTaps - 1;
+    auto result = 0.0f;
+
+    for (int p = 0; p < truePeakPhases; ++p)
+    {
+        const auto* taps = truePeakTable.data() + p * truePeakTaps;
+        auto sum = 0.0f;
+
+        for (int q = 0; q < truePeakTaps; ++q)
+            sum += taps[q] * newest[-q];
+
+        result = std::max (result, std::abs (sum));
+    }
+
+    return result;
+}
+
+double LoudnessMeter::meanOfLast (int count) const noexcept
+{
+    if (count <= 0)
+        return 0.0;
+
+    double sum = 0.0;
+    auto index = ringPos;
+
+    for (int k = 0; k < count; ++k)
+    {
+        index = index == 0 ? ringSize - 1 : index - 1;
+        sum += subBlockRing[(size_t) index];
+    }
+
+    return sum / count;
+}
+
+void LoudnessMeter::closeSubBlock() noexcept
+{
+    // Non-finite input would poison the filter state and every later reading: drop it.
+    if (! std::isfinite (subBlockSum))
+    {
+        kWeighting.reset();
+        subBlockSum = 0.0;
+    }
+
+    subBlockRing[(size_t) ringPos] = subBlockSum / subBlockLength;
+    closedSubBlocks += 1;
+    subBlockSum = 0.0;
+    samplesInSubBlock = 0;
+    ringPos = (ringPos + 1) % ringSize;
+
+    const auto momentaryPower = meanOfLast (std::min (momentaryBlocks, closedSubBlocks));
+    const auto shortTermPower = meanOfLast (std::min (ringSize, closedSubBlocks));
+    const auto haveMomentary = closedSubBlocks >= momentaryBlocks;
+    const auto haveShortTerm = closedSubBlocks >= ringSize;
+
+    const auto momentary = haveMomentary ? (float) loudnessOf (momentaryPower) : noMeasurement;
+    momentaryLufs.exchange (momentary);
+    shortTermLufs.exchange ((float) loudnessOf (haveShortTerm ? shortTermPower : momentaryPower));
+
+    if (haveShortTerm && shortTermPower > silentPower)
+    {
+        const auto shortTerm = (float) loudnessOf (shortTermPower);
+
+        if (shortTerm > absoluteGateLufs)
+        {
+            shortTermHistogram.add (shortTerm, shortTermPower);
+            updateRange();
+        }
+    }
+
+    if (haveMomentary && momentary > absoluteGateLufs)
+    {
+        momentaryHistogram.add (momentary, momentaryPower);
+        updateIntegrated();
+    }
+}
+
+void LoudnessMeter::updateIntegrated() noexcept
+{
+    const auto& h = momentaryHistogram;
+    std::int64_t total = 0;
+    double totalPower = 0.0;
+
+    for (int b = 0; b < histogramBins; ++b)
+    {
+        total += h.counts[(size_t) b];
+        totalPower += h.powerSums[(size_t) b];
+    }
+
+    if (total == 0)
+        return;
+
+    const auto gate = (float) loudnessOf (totalPower / (double) total) - integratedRelativeGateLu;
+    std::int64_t gated = 0;
+    double gatedPower = 0.0;
+
+    for (int b = Histogram::firstBinAtOrAbove (gate); b < histogramBins; ++b)
+    {
+        gated += h.counts[(size_t) b];
+        gatedPower += h.powerSums[(size_t) b];
+    }
+
+    integratedLufs.exchange (gated >= 1 ? (float) loudnessOf (gatedPower / (double) gated) : noMeasurement);
+}
+
+void LoudnessMeter::updateRange() noexcept
+{
+    const auto& h = shortTermHistogram;
+    std::int64_t total = 0;
+    double totalPower = 0.0;
+
+    for (int b = 0; b < histogramBins; ++b)
+    {
+        total += h.counts[(size_t) b];
+        totalPower += h.powerSums[(size_t) b];
+    }
+
+    if (total == 0)
+        return;
+
+    const auto gate = (float) loudnessOf (totalPower / (double) total) - rangeRelativeGateLu;
+    const auto first = Histogram::firstBinAtOrAbove (gate);
+    std::int64_t gated = 0;
+
+    for (int b = first; b < histogramBins; ++b)
+        gated += h.counts[(size_t) b];
+
+    if (gated < 2)
+        return;
+
+    const auto binCentreLufs = [] (int bin) { return (float) (((double) bin + 0.5) / binsPerLu + absoluteGateLufs); };
+
+    const auto percentileBin = [&] (double fraction)
+    {
+        const auto threshold = (double) (gated - 1) * fraction;
+        std::int64_t running = 0;
+
+        for (int b = first; b < histogramBins; ++b)
+        {
+            running += h.counts[(size_t) b];
+            if ((double) running > threshold)
+                return b;
+        }
+        return histogramBins - 1;
+    };
+
+    const auto high = binCentreLufs (percentileBin (rangeHighPercentile));
+    const auto low = binCentreLufs (percentileBin (rangeLowPercentile));
+    loudnessRangeLu.exchange (std::max (high - low, 0.0f));
+}
+} // namespace tarvo
