@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -19,16 +20,15 @@ void oversamplerRoundTrip (benchmark::State& state)
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::vector<float> left (hostBlock), right (hostBlock);
+    std::vector<float> source (hostBlock), left (hostBlock), right (hostBlock);
+    for (auto& v : source)
+        v = noise (rng);
     float* channels[] = { left.data(), right.data() };
 
     for (auto _ : state)
     {
-        for (int i = 0; i < hostBlock; ++i)
-        {
-            left[(size_t) i] = noise (rng);
-            right[(size_t) i] = noise (rng);
-        }
+        std::copy (source.begin(), source.end(), left.begin());
+        std::copy (source.rbegin(), source.rend(), right.begin());
 
         const auto up = oversampler.upsample (juce::dsp::AudioBlock<float> (channels, 2, hostBlock));
         benchmark::DoNotOptimize (up.getChannelPointer (0));
