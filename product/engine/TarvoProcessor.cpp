@@ -740,6 +740,7 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
         const auto usePerChannel = perChannelActive && channels == maxChannels;
         auto linkValue = linkRamp.getCurrentValue();
         const auto linkStepMask = factor - 1;
+        auto groupSmallest = 1.0f;
 
         for (int j = 0; j < m; ++j)
         {
@@ -768,9 +769,9 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
             }
             delayLine.advance();
 
-            const auto reduction = linked.readoutDb (smallest);
             if (automatic)
             {
+                const auto reduction = linked.readoutDb (smallest);
                 autoReleaseSum -= reduction;
                 if (++autoReleaseCount >= autoWindow)
                 {
@@ -779,10 +780,21 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
                     autoReleaseCount = 0;
                     updateRelease (settings);
                 }
-            }
 
-            const auto h = (size_t) hostIndex (j);
-            reductionDb[h] = std::min (reductionDb[h], reduction);
+                const auto h = (size_t) hostIndex (j);
+                reductionDb[h] = std::min (reductionDb[h], reduction);
+            }
+            else
+            {
+                // The dB of the smallest gain equals the smallest dB: one logarithm per host sample.
+                groupSmallest = std::min (groupSmallest, smallest);
+                if ((j & linkStepMask) == linkStepMask || j == m - 1)
+                {
+                    const auto h = (size_t) hostIndex (j);
+                    reductionDb[h] = std::min (reductionDb[h], linked.readoutDb (groupSmallest));
+                    groupSmallest = 1.0f;
+                }
+            }
         }
     }
 
