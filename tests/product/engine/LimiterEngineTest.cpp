@@ -559,3 +559,101 @@ TEST (LimiterRealTime, NoAllocationWhileParametersMoveAndBlockSizesVary)
         EXPECT_EQ (counter.allocations(), 0) << "True Peak " << truePeak;
     }
 }
+
+//==============================================================================
+TEST (LimiterChannels, AMonoChunkIsLimitedUnderTheCeiling)
+{
+    Engine engine;
+    auto& p = engine.processor;
+    setPlain (p, "gain", 20.0f);
+    setPlain (p, "link", 40.0f);
+    auto input = synthesise (Kind::drums, 48000.0, 4096, 21);
+    juce::AudioBuffer<float> mono (1, 512);
+    const auto ceiling = dbToGain (-1.0f);
+    auto loud = 0.0f;
+    for (int start = 0; start + 512 <= 4096; start += 512)
+    {
+        mono.copyFrom (0, 0, input[0].data() + start, 512);
+        p.processDsp (mono, nullptr);
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_LE (std::abs (mono.getSample (0, i)), ceiling);
+            loud = std::max (loud, std::abs (mono.getSample (0, i)));
+        }
+    }
+    EXPECT_GT (loud, 0.8f * ceiling);
+}
+
+TEST (LimiterLink, MovingTheLinkDownStartsFromTheLinkedStateWithoutAJump)
+{
+    Engine engine;
+    auto& p = engine.processor;
+    setPlain (p, "gain", 6.0f);
+    Signal input (2, std::vector<float> (8192));
+    for (size_t i = 0; i < input[0].size(); ++i)
+    {
+        input[0][i] = (float) std::sin (0.031 * (double) i);
+        input[1][i] = 0.5f * (float) std::sin (0.017 * (double) i);
+    }
+    Signal first (2), second (2);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first[(size_t) ch].assign (input[(size_t) ch].begin(), input[(size_t) ch].begin() + 4096);
+        second[(size_t) ch].assign (input[(size_t) ch].begin() + 4096, input[(size_t) ch].end());
+    }
+    const auto a = process (p, first, 512);
+    setPlain (p, "link", 50.0f);
+    const auto b = process (p, second, 512);
+    EXPECT_TRUE (p.perChannelActive);
+
+    // The right channel never exceeds the ceiling, so the left channel's own envelope sees the same
+    // gains as the linked one: copied from it, it stays identical to it.
+    EXPECT_EQ (p.core->mainChannel[0].current, p.core->mainLinked.current);
+    EXPECT_EQ (p.core->mainChannel[0].depthDb, p.core->mainLinked.depthDb);
+
+    // Sample-to-sample steps stay those of the sines (at most 0.031 x amplitude), no gain jump.
+    auto largestStep = [] (const std::vector<float>& x, size_t from)
+    {
+        auto step = 0.0f;
+        for (size_t i = from + 1; i < x.size(); ++i)
+            step = std::max (step, std::abs (x[i] - x[i - 1]));
+        return step;
+    };
+    EXPECT_LT (largestStep (b[0], 0), 0.035f);
+    EXPECT_LT (largestStep (b[1], 0), 0.02f);
+    EXPECT_LT (std::abs (b[0][0] - a[0].back()), 0.035f);
+}
+
+//==============================================================================
+TEST (LimiterMeterFeed, SilenceGivesOnePointPerDecimationAndLimitingPublishesItsReduction)
+{
+    Engine engine;
+    auto& p = engine.processor;
+    process (p, Signal (2, std::vector<float> (4000, 0.0f)), 500);
+    ASSERT_EQ (p.meterFifo.getNumReady(), 10); // 400 samples a point at 48 kHz
+    tarvo::MeterPoint points[10];
+    p.meterFifo.pop (points, 10);
+    for (const auto& point : points)
+    {
+        EXPECT_EQ (point.inputPeakDb, -120.0f);
+        EXPECT_EQ (point.outputPeakDb, -120.0f);
+        EXPECT_EQ (point.gainReductionDb, 0.0f);
+    }
+    EXPECT_EQ (p.gainReductionDb.load(), 0.0f);
+
+    setPlain (p, "gain", 20.0f);
+    process (p, synthesise (Kind::noise, 48000.0, 4000, 2), 500);
+    EXPECT_LT (p.gainReductionDb.load(), -10.0f);
+    const auto held = p.gainReductionHoldDb.load();
+    EXPECT_LE (held, p.gainReductionDb.load());
+
+    // A quieter chunk lowers the value but never raises the hold.
+    setPlain (p, "gain", 0.0f);
+    process (p, Signal (2, std::vector<float> (24000, 0.0f)), 500);
+    EXPECT_EQ (p.gainReductionHoldDb.load(), held);
+    EXPECT_GT (p.gainReductionDb.load(), held);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    p.processBypassedDsp (buffer);
+    EXPECT_EQ (p.gainReductionDb.load(), 0.0f);
+}
