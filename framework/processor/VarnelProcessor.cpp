@@ -279,15 +279,7 @@ void VarnelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             jumpDryDelay (juce::jmin (latency, maxDryDelay));
     }
 
-    for (int s = 0; s < numSamples; ++s)
-    {
-        for (int ch = 0; ch < count; ++ch)
-        {
-            dryDelay.write (ch, main.getSample (ch, s));
-            dryBuffer.setSample (ch, s, dryDelay.read (ch));
-        }
-        dryDelay.advance();
-    }
+    runDryDelay (main, count, numSamples);
 
     const float bypassTarget = bypassOn ? 0.0f : 1.0f;
     if (resyncBypassRamp)
@@ -321,6 +313,43 @@ void VarnelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     expectedHostPosition = hostPosition >= 0 ? hostPosition + numSamples : -1;
 
     outputMeter.push (main);
+}
+
+void VarnelProcessor::runDryDelay (const juce::AudioBuffer<float>& main, int count, int numSamples) noexcept
+{
+    if (count == 0)
+    {
+        for (int s = 0; s < numSamples; ++s)
+            dryDelay.advance();
+        return;
+    }
+
+    if (count == 2)
+    {
+        const auto* inLeft = main.getReadPointer (0);
+        const auto* inRight = main.getReadPointer (1);
+        auto* dryLeft = dryBuffer.getWritePointer (0);
+        auto* dryRight = dryBuffer.getWritePointer (1);
+        for (int s = 0; s < numSamples; ++s)
+        {
+            dryDelay.write (0, inLeft[s]);
+            dryDelay.write (1, inRight[s]);
+            dryLeft[s] = dryDelay.read (0);
+            dryRight[s] = dryDelay.read (1);
+            dryDelay.advance();
+        }
+        return;
+    }
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        for (int ch = 0; ch < count; ++ch)
+        {
+            dryDelay.write (ch, main.getSample (ch, s));
+            dryBuffer.setSample (ch, s, dryDelay.read (ch));
+        }
+        dryDelay.advance();
+    }
 }
 
 void VarnelProcessor::processWet (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain, int count,

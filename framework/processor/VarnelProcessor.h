@@ -200,6 +200,7 @@ private:
     void restartAfterReset (bool resyncBypass) noexcept;
     void takeTransportGap (juce::uint32 now, juce::int64 hostPosition, bool bypassOn) noexcept;
     juce::int64 readHostPosition() const noexcept;
+    void runDryDelay (const juce::AudioBuffer<float>& main, int count, int numSamples) noexcept;
     void processWet (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain, int count,
                      int numSamples, bool bypassOn) noexcept;
     void processBypassed (juce::AudioBuffer<float>& main, int count) noexcept;

@@ -272,6 +272,60 @@ TEST (VarnelProcessorBlock, ATransportGapFadesBackInOnlyWhenTheHostPositionRanOn
     }
 }
 
+TEST (VarnelProcessorBlock, LeavingFullBypassHoldsTheProcessedSignalOffForTheLatencyThenFadesIn)
+{
+    // Product: delay 100, gain 2, its delay still empty when Bypass is left; constant input 1.
+    // The dry signal carries on while the product's delay fills.
+    constexpr int latency = 100, ramp = 1440;
+    StubProduct p;
+    p.latency = latency;
+    p.setGain (2.0f);
+    p.setBypass (true);
+    prepare (p, 48000.0, 256);
+    process (p, constant (2048, 1.0f), 256);
+
+    p.setBypass (false);
+    const auto output = process (p, constant (2048, 1.0f), 256);
+    for (int s = 0; s < 2048; ++s)
+    {
+        const float expected = s < latency ? 1.0f
+                                           : 1.0f + (float) juce::jmin (s - latency + 1, ramp) / (float) ramp;
+        ASSERT_NEAR (output.getSample (0, s), expected, 2.0e-4f) << s;
+    }
+}
+
+TEST (VarnelProcessorBlock, ALatencyThatGrowsJustAfterLeavingBypassFadesTheProcessedSignalOutUntilItIsValid)
+{
+    // Halfway through the fade-in the product's latency grows from 100 to 2000 samples; its delay
+    // then gives 1180 samples of silence. The wet gain fades from 0.5 to 0 over 120 samples
+    // (a quarter of the 10 ms crossfade), holds 0 for the remaining 1060, then ramps in again.
+    constexpr int ramp = 1440, fade = 120, hold = 1060;
+    StubProduct p;
+    p.latency = 100;
+    p.setGain (2.0f);
+    p.setBypass (true);
+    prepare (p, 48000.0, 1024);
+    process (p, constant (3072, 1.0f), 1024);
+
+    p.setBypass (false);
+    process (p, constant (100 + ramp / 2, 1.0f), 1024);
+    p.latency = 2000;
+    const auto output = process (p, constant (4000, 1.0f), 256);
+
+    for (int t = 0; t < 4000; ++t)
+    {
+        float expected;
+        if (t < fade)
+            expected = 1.0f - 0.5f * 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) (t + 1) / (float) fade));
+        else if (t < fade + hold)
+            expected = 1.0f;
+        else
+            expected = 1.0f + (float) juce::jmin (t - fade - hold + 1, ramp) / (float) ramp;
+        ASSERT_NEAR (output.getSample (0, t), expected, 2.0e-4f) << t;
+    }
+    EXPECT_EQ (p.getLatencySamples(), 2000);
+}
+
 TEST (VarnelProcessorBlock, ALatencyChangeWhileBypassedCrossfadesTheDryDelayOver10ms)
 {
     constexpr int fade = 480;
