@@ -26,8 +26,9 @@ inline double runSection (const ClipLowpass::Section& c, ClipLowpass::SectionSta
 }
 
 // The cascade for one sample; between sections the signal is single precision, the states are not.
-inline float runCascade (const ClipLowpass::Section* sections, ClipLowpass::SectionState (*state)[ClipLowpass::maxChannels],
-                         int channel, float input) noexcept
+inline float runCascade (const ClipLowpass::Section* sections,
+                         ClipLowpass::SectionState (*state)[ClipLowpass::maxChannels], int channel,
+                         float input) noexcept
 {
     auto x = (double) input;
 

@@ -13,7 +13,8 @@ constexpr float stopbandDb = -90.0f;
 
 std::vector<float> designHalfband (float normalisedTransitionWidth)
 {
-    auto fir = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (normalisedTransitionWidth, stopbandDb);
+    auto fir = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (normalisedTransitionWidth,
+                                                                                         stopbandDb);
     return { fir->coefficients.begin(), fir->coefficients.end() };
 }
 

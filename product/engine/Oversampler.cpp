@@ -53,7 +53,8 @@ void Oversampler::prepare (int newMaxBlock)
         const auto topRateFactor = (float) (2 << k);
         const auto whole = std::ceil (chainLatency - latencyRoundingTolerance);
         latency[k] = chainLatency;
-        alignmentDelay[k] = juce::jlimit (0, alignmentRingSize - 1, (int) std::lround ((whole - chainLatency) * topRateFactor));
+        alignmentDelay[k] =
+            juce::jlimit (0, alignmentRingSize - 1, (int) std::lround ((whole - chainLatency) * topRateFactor));
     }
 
     prepared = true;
@@ -99,18 +100,38 @@ juce::dsp::AudioBlock<float> Oversampler::upsample (const juce::dsp::AudioBlock<
     if (const auto delay = alignmentDelay[stageCount - 1]; delay > 0)
     {
         constexpr int ringMask = alignmentRingSize - 1;
+        const auto kept = std::min (topLength, alignmentRingSize);
 
-        for (int j = 0; j < topLength; ++j)
+        // The same as passing every sample through the ring in turn (write at ringPos, read D back,
+        // advance), done as a block move: the first D outputs come from the ring, the rest from the
+        // block itself, and the ring keeps the block's last samples.
+        for (int c = 0; c < channels; ++c)
         {
-            for (int c = 0; c < channels; ++c)
+            auto* ring = alignmentRing[c];
+            auto* samples = top.output[c].data();
+
+            if (topLength < delay)
             {
-                auto& sample = top.output[c][(size_t) j];
-                alignmentRing[c][ringPos] = sample;
-                sample = alignmentRing[c][(ringPos - delay) & ringMask];
+                for (int j = 0, pos = ringPos; j < topLength; ++j, pos = (pos + 1) & ringMask)
+                {
+                    ring[pos] = samples[j];
+                    samples[j] = ring[(pos - delay) & ringMask];
+                }
+                continue;
             }
 
-            ringPos = (ringPos + 1) & ringMask;
+            float newest[alignmentRingSize];
+            std::copy (samples + topLength - kept, samples + topLength, newest);
+            std::copy_backward (samples, samples + topLength - delay, samples + topLength);
+
+            for (int i = 0; i < delay; ++i)
+                samples[i] = ring[(ringPos - delay + i) & ringMask];
+
+            for (int i = 0; i < kept; ++i)
+                ring[(ringPos + topLength - kept + i) & ringMask] = newest[i];
         }
+
+        ringPos = (ringPos + topLength) & ringMask;
     }
 
     return { top.outputPointers, (size_t) channels, 0, (size_t) topLength };

@@ -128,7 +128,8 @@ float SoftClipper::processAdaa (int channel, float input) noexcept
         if (std::abs (delta) < tolerance (xb))
             y = clipResidual ((x + state.x1 + state.x2) / 3.0);
         else
-            y = (2.0 / delta) * (clipResidualAd1 (xb) - adaaFirstDifference (xb, clipResidualAd2 (xb), state.x1, state.lastAd2));
+            y = (2.0 / delta) *
+                (clipResidualAd1 (xb) - adaaFirstDifference (xb, clipResidualAd2 (xb), state.x1, state.lastAd2));
     }
     else
     {

@@ -110,7 +110,8 @@ void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
             const auto c = Float4::fromRawArray (bs + 4 * r);
 
             for (int s = 0; s < samplesPerStep; ++s)
-                published[s] = Float4::multiplyAdd (published[s], c, Float4::expand (x[j + s - bs1770FirstTapOffset - r]));
+                published[s] =
+                    Float4::multiplyAdd (published[s], c, Float4::expand (x[j + s - bs1770FirstTapOffset - r]));
         }
 
         for (int s = 0; s < samplesPerStep; ++s)

@@ -43,7 +43,10 @@ public:
 
     /** The input sample of index j - 32 relative to the current chunk (from the previous chunk
         when j < 32): the sample whose interval peaks[2j + channel] describes. */
-    float delayedSample (int channel, int j) const noexcept { return history[channel][(std::size_t) (j + delaySamples - 1)]; }
+    float delayedSample (int channel, int j) const noexcept
+    {
+        return history[channel][(std::size_t) (j + delaySamples - 1)];
+    }
 
     /** Keeps the last 63 samples of a chunk of n for the next one. */
     void advance (int channel, int n) noexcept;

@@ -52,7 +52,8 @@ std::array<float, length> designPolyphaseSinc (int phases)
     {
         const auto offset = (double) i - half;
         const auto ratio = offset / half;
-        const auto window = besselI0 (kaiserBeta * std::sqrt (std::max (0.0, 1.0 - ratio * ratio))) / besselI0 (kaiserBeta);
+        const auto window =
+            besselI0 (kaiserBeta * std::sqrt (std::max (0.0, 1.0 - ratio * ratio))) / besselI0 (kaiserBeta);
         kernel[i] = sinc (offset / phases) * window;
     }
 

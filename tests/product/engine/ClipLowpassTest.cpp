@@ -1,4 +1,5 @@
 #include "product/engine/ClipLowpass.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -171,4 +172,22 @@ TEST (ClipLowpass, DesignAndResetClearTheState)
         filter.process (output.data(), nullptr, 64);
         EXPECT_EQ (output, expected) << (redesign ? "design" : "reset");
     }
+}
+
+TEST (ClipLowpass, DesignAndProcessingNeverAllocate)
+{
+    std::vector<float> left (128, 0.5f), right (128, -0.5f);
+    tarvo::ClipLowpass filter;
+    halvex::test::AllocationCounter allocations;
+
+    for (const auto& c : rateCases)
+    {
+        filter.design (c.hostRate, c.factor);
+        filter.process (left.data(), right.data(), 128);
+        filter.processSample (1, 0.25f);
+        EXPECT_GT (tarvo::ClipLowpass::groupDelay (c.hostRate, c.hostRate * c.factor), 0.0);
+    }
+    filter.reset();
+
+    EXPECT_EQ (allocations.count(), 0);
 }

@@ -34,7 +34,7 @@ TEST (HalfbandStage, DesignsHaveTheExpectedTapCountsAndHalfBandShape)
     {
         int stage, upTaps, halfTapsUp, downTaps, halfTapsDown;
     };
-    const Case cases[] = { { 0, 119, 29, 99, 24 }, { 1, 59, 14, 51, 12 }, { 2, 59, 14, 51, 12 }, { 3, 59, 14, 51, 12 } };
+    const Case cases[] = {{0, 119, 29, 99, 24}, {1, 59, 14, 51, 12}, {2, 59, 14, 51, 12}, {3, 59, 14, 51, 12}};
 
     for (const auto& c : cases)
     {
@@ -95,7 +95,8 @@ TEST (HalfbandStage, PolyphaseLoopsEqualTheFullFiltersForAnyCallLength)
         }
 
         for (long t = 0; t < (long) up.size(); ++t)
-            ASSERT_NEAR (up[(size_t) t], convolveAt (stage.coefficientsUp, stuffed, t), 1e-5) << callLength << " up " << t;
+            ASSERT_NEAR (up[(size_t) t], convolveAt (stage.coefficientsUp, stuffed, t), 1e-5)
+                << callLength << " up " << t;
 
         for (long m = 0; m < (long) down.size(); ++m)
             ASSERT_NEAR (down[(size_t) m], convolveAt (stage.coefficientsDown, up, 2 * m), 1e-5) << callLength << " down " << m;

@@ -1,4 +1,5 @@
 #include "product/engine/Oversampler.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ struct LatencyRow
     int reported;
     int alignment;
 };
-const LatencyRow latencyRows[] = { { 1, 54.0f, 54, 0 }, { 2, 67.5f, 68, 2 }, { 3, 74.25f, 75, 6 }, { 4, 77.625f, 78, 6 } };
+const LatencyRow latencyRows[] = {{1, 54.0f, 54, 0}, {2, 67.5f, 68, 2}, {3, 74.25f, 75, 6}, {4, 77.625f, 78, 6}};
 
 // Runs a mono or stereo signal up and straight back down in chunks; returns channel 0.
 std::vector<float> roundTrip (tarvo::Oversampler& oversampler, const std::vector<float>& signal, int chunk,
@@ -81,7 +82,7 @@ TEST (Oversampler, RoundTripImpulseIsSymmetricAboutTheReportedLatency)
     constexpr size_t at = 7;
 
     for (const auto& row : latencyRows)
-        for (int chunk : { 13, 64 })
+        for (int chunk : { 1, 13, 64 })
         {
             tarvo::Oversampler oversampler;
             oversampler.prepare (64);
@@ -241,4 +242,31 @@ TEST (Oversampler, ResetClearsEveryChain)
     roundTrip (oversampler, noise (50, 8), chunk);
     oversampler.reset();
     EXPECT_EQ (roundTrip (oversampler, probe, chunk), expected);
+}
+
+TEST (Oversampler, ProcessingAndFactorChangesNeverAllocateAfterPrepare)
+{
+    constexpr int maxBlock = 96;
+    tarvo::Oversampler oversampler;
+    oversampler.prepare (maxBlock);
+    auto signal = noise (maxBlock, 4);
+    std::vector<float> right (signal);
+    float* channels[] = { signal.data(), right.data() };
+
+    halvex::test::AllocationCounter allocations;
+
+    for (int index : { 4, 0, 2, 1, 3, 4, 7, -1 })
+    {
+        oversampler.setFactorIndex (index);
+
+        for (int n : { maxBlock, 1, 5, 64 })
+        {
+            const auto up = oversampler.upsample (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+            up.multiplyBy (0.5f);
+            oversampler.downsample (channels, 2, n);
+        }
+    }
+
+    oversampler.reset();
+    EXPECT_EQ (allocations.count(), 0);
 }

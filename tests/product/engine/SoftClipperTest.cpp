@@ -1,4 +1,5 @@
 #include "product/engine/SoftClipper.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,23 @@ TEST (SoftClipper, ExtremeInputsStayFinite)
         for (auto x : signals[s])
             EXPECT_TRUE (std::isfinite (tarvo::SoftClipper::processKnee (x)));
     }
+}
+
+TEST (SoftClipper, ProcessingNeverAllocates)
+{
+    tarvo::SoftClipper clipper;
+    halvex::test::AllocationCounter allocations;
+    float sink = 0.0f;
+
+    clipper.reset (0.0f);
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto x = 3.0f * std::sin (0.3f * (float) i);
+        sink += clipper.processAdaa (i % 2, x) + tarvo::SoftClipper::processKnee (x);
+    }
+    clipper.clearPreviousInputs();
+    clipper.clear();
+
+    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_TRUE (std::isfinite (sink));
 }

@@ -1,5 +1,6 @@
 #include "product/engine/Bs1770Interpolator.h"
 #include "product/engine/TruePeakDetector.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -131,7 +132,8 @@ TEST (TruePeakTables, EverySincPhaseHasUnitGainAndPhaseZeroIsAUnitImpulse)
         }
 
         for (int t = 0; t < taps; ++t)
-            EXPECT_NEAR (c.table[(size_t) (c.phases * t)], t == c.centreTap ? 1.0f : 0.0f, 1e-7f) << c.phases << "x tap " << t;
+            EXPECT_NEAR (c.table[(size_t) (c.phases * t)], t == c.centreTap ? 1.0f : 0.0f, 1e-7f)
+                << c.phases << "x tap " << t;
     }
 }
 
@@ -343,4 +345,34 @@ TEST (TruePeakDetector, ChannelsKeepSeparateHistories)
     EXPECT_EQ (detector.peaks[2 * 32 + 1], 0.0f);
     EXPECT_EQ (detector.delayedSample (0, 32), 1.0f);
     EXPECT_EQ (detector.delayedSample (1, 32), 0.0f);
+}
+
+TEST (TruePeakDetector, ProcessingNeverAllocatesAfterPrepare)
+{
+    constexpr int maxBlock = 80;
+    std::vector<float> signal (maxBlock);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    for (auto& v : signal)
+        v = dist (rng);
+
+    tarvo::TruePeakDetector detector;
+    detector.prepare (maxBlock);
+
+    halvex::test::AllocationCounter allocations;
+    float sink = 0.0f;
+
+    for (int n : { maxBlock, 1, 7, 33 })
+        for (float target : { 0.5f, 100.0f })
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                detector.process (channel, signal.data(), n, target);
+                for (int j = 0; j < n; ++j)
+                    sink += detector.peaks[(size_t) (2 * j + channel)] + detector.delayedSample (channel, j);
+                detector.advance (channel, n);
+            }
+
+    detector.reset();
+    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_TRUE (std::isfinite (sink));
 }
