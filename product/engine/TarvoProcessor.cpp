@@ -38,8 +38,6 @@ namespace
     constexpr double autoReleaseRiseSeconds = 0.4;
     constexpr double autoReleaseFallSeconds = 1.0;
     constexpr double latencyRoundingSlack = 0.0001;
-    constexpr double meterPointsPerSecond = 120.0;
-    constexpr double meterPeakSeconds = 0.07;
 
     float decibelsToGain (float db) noexcept { return std::pow (10.0f, 0.05f * db); }
 
@@ -169,12 +167,7 @@ void TarvoProcessor::prepareDsp (double newSampleRate, int maximumBlockSize)
     ceilingRing.assign ((size_t) ringLength, decibelsToGain (ceiling->get()));
     ceilingRingWrite = 0;
 
-    meterDecimation = std::max (1, (int) (engineSampleRate / meterPointsPerSecond));
-    meterPeakDecay = (float) std::exp (-1.0 / (engineSampleRate * meterPeakSeconds));
-    meterCounter = 0;
-    meterInputMax = meterOutputMax = meterReductionMin = 0.0f;
-    meterHeldInput = meterHeldOutput = 0.0f;
-    meterShortTermMax = MeterPoint::silenceDb;
+    meterFeed.prepare (engineSampleRate);
 
     loudnessMeter.prepare (engineSampleRate);
 
@@ -532,16 +525,6 @@ void TarvoProcessor::processDsp (juce::AudioBuffer<float>& buffer, juce::AudioBu
     }
 }
 
-void TarvoProcessor::publishReduction (float chunkReductionDb) noexcept
-{
-    gainReductionDb.store (chunkReductionDb, std::memory_order_relaxed);
-    auto held = gainReductionHoldDb.load (std::memory_order_relaxed);
-    while (held > chunkReductionDb
-           && ! gainReductionHoldDb.compare_exchange_weak (held, chunkReductionDb, std::memory_order_relaxed))
-    {
-    }
-}
-
 void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
 {
     updateConfiguration();
@@ -857,38 +840,12 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
 
     // 18.-20. Meter feed, reduction readout, loudness of the finished chunk.
     pushMeterPoint (chunk, channels, shortTerm);
-    publishReduction (chunkReduction);
+    MeterFeed::publishGainReduction (chunkReduction, gainReductionDb, gainReductionHoldDb);
     loudnessMeter.process (chunk);
 }
 
 void TarvoProcessor::pushMeterPoint (const juce::AudioBuffer<float>& chunk, int numChannels, float shortTermLufs) noexcept
 {
-    auto toDb = [] (float v) { return v > 0.0f ? std::max (MeterPoint::silenceDb, 20.0f * std::log10 (v)) : MeterPoint::silenceDb; };
-    const auto n = std::min (chunk.getNumSamples(), (int) inputPeak.size());
-    const auto channels = std::min (numChannels, chunk.getNumChannels());
-
-    for (int i = 0; i < n; ++i)
-    {
-        auto output = 0.0f;
-        for (int ch = 0; ch < channels; ++ch)
-            output = std::max (output, std::abs (chunk.getSample (ch, i)));
-
-        meterHeldOutput = std::max (meterPeakDecay * meterHeldOutput, output);
-        meterHeldInput = std::max (meterPeakDecay * meterHeldInput, std::abs (inputPeak[(size_t) i]));
-        meterInputMax = std::max (meterInputMax, meterHeldInput);
-        meterOutputMax = std::max (meterOutputMax, meterHeldOutput);
-        if (std::abs (reductionDb[(size_t) i]) > std::abs (meterReductionMin))
-            meterReductionMin = reductionDb[(size_t) i];
-        meterShortTermMax = std::max (meterShortTermMax, shortTermLufs);
-
-        if (++meterCounter >= meterDecimation)
-        {
-            meterFifo.push ({ toDb (meterInputMax), toDb (meterOutputMax), meterReductionMin, meterShortTermMax });
-            meterShortTermMax = MeterPoint::silenceDb;
-            meterInputMax = meterOutputMax = 0.0f;
-            meterReductionMin = 0.0f;
-            meterCounter = 0;
-        }
-    }
+    meterFeed.push (chunk, numChannels, inputPeak.data(), reductionDb.data(), shortTermLufs, meterFifo);
 }
 } // namespace tarvo

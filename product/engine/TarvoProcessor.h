@@ -3,6 +3,7 @@
 #include "framework/processor/VarnelProcessor.h"
 #include "product/engine/Dither.h"
 #include "product/engine/LoudnessMeter.h"
+#include "product/engine/MeterFeed.h"
 #include "product/engine/MeterFifo.h"
 #include "product/engine/MultiplicativeRamp.h"
 #include "product/engine/ParameterIds.h"
@@ -147,16 +148,8 @@ public:
 
     /** Meter points for the meter screen: audio thread writes, message thread reads. */
     MeterFifo meterFifo;
-    // Meter feed state (audio thread): samples per point, the open interval and the peak followers.
-    int meterDecimation = 400;
-    int meterCounter = 0;
-    float meterInputMax = 0.0f;
-    float meterOutputMax = 0.0f;
-    float meterReductionMin = 0.0f;
-    float meterShortTermMax = MeterPoint::silenceDb;
-    float meterHeldInput = 0.0f;
-    float meterHeldOutput = 0.0f;
-    float meterPeakDecay = 0.999f;
+    /** Meter feed state (audio thread). */
+    MeterFeed meterFeed;
 
     /** The deepest gain reduction of the last chunk (dB, 0 or negative). */
     std::atomic<float> gainReductionDb { 0.0f };
@@ -178,7 +171,6 @@ private:
     float fadeStep() const noexcept;
     float advanceFade() noexcept;
     void resetClipStage() noexcept;
-    void publishReduction (float chunkReductionDb) noexcept;
     void updateAutomaticRelease (double reductionSumDb, std::int64_t count, int windowSamples) noexcept;
 
     template <typename ParameterType>
