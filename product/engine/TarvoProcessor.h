@@ -22,17 +22,29 @@ struct LimiterCore;
 
 /** The latency-change fade: fade out under the old settings, hold silence for the new latency,
     fade in under the new settings. */
-enum FadeState : int
+struct FadeState
 {
-    running = 0,
-    fadingOut = 1,
-    faded = 2,
-    muteHold = 3,
-    fadingIn = 4
+    enum : int
+    {
+        running = 0,
+        fadingOut = 1,
+        faded = 2,
+        muteHold = 3,
+        fadingIn = 4
+    };
 };
 
 /** The limiter's processor: its ten parameters, factory presets, engine and editor factory on
-    the framework's processor base. */
+    the framework's processor base.
+
+    The engine: Gain, division by the ceiling (1.0 is the ceiling inside), oversampling, the clip
+    stage, the lookahead limiter with stereo link, downsampling, the true-peak catch stage, the
+    latency-change fade, the ceiling (delayed by the latency), clamp and dither, then the meter and
+    loudness feeds. Host blocks run in chunks of at most the prepared size.
+
+    Threads: prepareDsp allocates (never concurrently with processing); processDsp, resetDsp and
+    processBypassedDsp run on the audio thread and never allocate, lock or wait;
+    getDspLatencySamples also runs on the message thread and only reads. */
 class TarvoProcessor : public varnel::VarnelProcessor
 {
 public:
