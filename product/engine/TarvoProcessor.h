@@ -9,6 +9,7 @@
 #include "product/engine/ParameterIds.h"
 #include "product/engine/SoftClipper.h"
 #include "product/engine/StyleSettings.h"
+#include "product/engine/TruePeakDetector.h"
 
 #include <array>
 #include <atomic>
@@ -98,7 +99,7 @@ public:
 
     static constexpr int maxChannels = 2;
     /** The catch stage's fixed delay: the detector's 32 samples and the catch envelopes' 56. */
-    static constexpr int catchDetectorDelay = 32;
+    static constexpr int catchDetectorDelay = TruePeakDetector::delaySamples;
     static constexpr int catchEnvelopeDelay = 56;
     static constexpr int catchLatency = catchDetectorDelay + catchEnvelopeDelay;
     static constexpr int unclippedRingLength = 256;
