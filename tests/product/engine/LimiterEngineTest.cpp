@@ -657,3 +657,29 @@ TEST (LimiterMeterFeed, SilenceGivesOnePointPerDecimationAndLimitingPublishesIts
     p.processBypassedDsp (buffer);
     EXPECT_EQ (p.gainReductionDb.load(), 0.0f);
 }
+
+//==============================================================================
+TEST (LimiterOutput, SixteenBitNoiseShapedOutputIsOnTheGridUnderTheCeilingAndRepeatsAfterAReset)
+{
+    Engine engine (44100.0, 512, 2);
+    auto& p = engine.processor;
+    setPlain (p, "gain", 12.0f);
+    setPlain (p, "dither", 2.0f);
+    setPlain (p, "noiseShaping", 1.0f);
+    const auto input = synthesise (Kind::music, 44100.0, 3000, 6);
+
+    p.prepareToPlay (44100.0, 512);
+    const auto first = process (p, input, 512);
+    p.prepareToPlay (44100.0, 512);
+    const auto second = process (p, input, 512);
+
+    const auto limit = std::floor (dbToGain (-1.0f) * 32768.0f) / 32768.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < first[0].size(); ++i)
+        {
+            const auto x = first[(size_t) ch][i];
+            ASSERT_EQ (x, second[(size_t) ch][i]) << i;
+            ASSERT_EQ (x * 32768.0f, std::round (x * 32768.0f)) << i;
+            ASSERT_LE (std::abs (x), limit) << i;
+        }
+}
