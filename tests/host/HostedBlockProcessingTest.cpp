@@ -74,6 +74,10 @@ struct HostedBlockProcessing : ::testing::Test
         juce::AudioBuffer<float> silence (2, (int) sampleRate / 10);
         silence.clear();
         process (silence);
+
+        // The plug-in reports its latency asynchronously, through the host's message loop.
+        for (int i = 0; i < 50 && plugin->getLatencySamples() == 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;

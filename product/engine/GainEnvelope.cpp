@@ -1,0 +1,283 @@
+#include "product/engine/GainEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tarvo
+{
+namespace
+{
+    constexpr float notCached = std::numeric_limits<float>::quiet_NaN();
+    constexpr double msPerSecond = 1000.0;
+
+    // The smallest power of two strictly above n.
+    int powerOfTwoAbove (int n)
+    {
+        auto v = (unsigned) std::max (0, n);
+        v |= v >> 1;
+        v |= v >> 2;
+        v |= v >> 4;
+        v |= v >> 8;
+        v |= v >> 16;
+        return (int) (v + 1);
+    }
+
+    // Queue positions count up without wrapping; pulled back by whole capacities long before
+    // they could overflow.
+    constexpr int positionRebaseThreshold = 1 << 30;
+} // namespace
+
+//==============================================================================
+void BoxFilter::prepare (int capacity)
+{
+    ring.assign ((size_t) capacity, 1.0f);
+    mask = capacity - 1;
+    setLength (length);
+}
+
+void BoxFilter::setLength (int n) noexcept
+{
+    length = std::clamp (n, 1, std::max (1, mask));
+    fill (1.0f);
+}
+
+void BoxFilter::fill (float value) noexcept
+{
+    std::fill (ring.begin(), ring.end(), value);
+    sum = (double) length * value;
+    writeIndex = 0;
+    cachedSum = std::numeric_limits<double>::quiet_NaN();
+}
+
+float BoxFilter::process (float x) noexcept
+{
+    sum += (double) x - (double) ring[(size_t) ((writeIndex - length) & mask)];
+    ring[(size_t) writeIndex] = x;
+    writeIndex = (writeIndex + 1) & mask;
+
+    if (sum == cachedSum)
+        return cachedMean;
+
+    cachedSum = sum;
+    cachedMean = (float) (sum / length);
+    return cachedMean;
+}
+
+//==============================================================================
+GainEnvelope::GainEnvelope()
+    : cachedReleaseMs (notCached), currentKey (notCached), readoutKey (notCached)
+{
+}
+
+void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
+{
+    rate = newRate;
+    clearReleaseCache();
+    maxWindowSize = std::max (2, maxWindow);
+
+    minCapacity = powerOfTwoAbove (maxWindowSize + 2);
+    minMask = minCapacity - 1;
+    minValues.assign ((size_t) minCapacity, 1.0f);
+    minStamps.assign ((size_t) minCapacity, 0);
+    minHead = minTail = 0;
+    minClock = 0;
+
+    const auto boxCapacity = powerOfTwoAbove (maxWindowSize + 1);
+    boxA.prepare (boxCapacity);
+    boxB.prepare (boxCapacity);
+
+    const auto ringLength = powerOfTwoAbove (maxWindowSize + 1);
+    delayLine.setSize (std::max (1, channels), ringLength);
+
+    gainRing.assign ((size_t) ringLength, 1.0f);
+    gainMask = ringLength - 1;
+
+    window = 0;
+    resize (maxWindow / 2, maxWindow / 2);
+    reset();
+}
+
+void GainEnvelope::clearReleaseCache() noexcept
+{
+    cachedReleaseMs = notCached;
+    currentKey = notCached;
+    readoutKey = notCached;
+}
+
+int GainEnvelope::currentDelay() const noexcept
+{
+    return delayLine.pendingDelay >= 0 ? delayLine.pendingDelay : delayLine.delay;
+}
+
+void GainEnvelope::resize (int newWindow, int newDelay) noexcept
+{
+    const auto w = std::clamp (newWindow, 2, maxWindowSize);
+    const auto delay = std::clamp (newDelay, w, delayLine.length - 1);
+
+    if (w == window && delay == currentDelay())
+        return;
+
+    const auto oldWindow = window;
+    if (window > 0 && w < window)
+    {
+        // The old, longer hold stays in force until everything it holds has passed.
+        shrinkCountdown = std::max (shrinkCountdown, window + 1);
+        window = w;
+        minWindow = std::max ({ 1, minWindow, w + 1 });
+    }
+    else
+    {
+        shrinkCountdown = 0;
+        window = w;
+        minWindow = w + 1;
+    }
+
+    boxA.setLength (w / 2);
+    boxB.setLength (w - w / 2 + 1);
+
+    // The gains a shorter lag would skip must still reach the output.
+    const auto lag = std::clamp (delay - w, 0, gainMask);
+    auto skipped = 1.0f;
+    for (int i = lag + 1; i <= gainLag; ++i)
+        skipped = std::min (skipped, gainRing[(size_t) ((gainWrite - i) & gainMask)]);
+
+    const auto deepest = std::min ({ current, minOutput, skipped });
+    if (w != oldWindow && deepest < 1.0f)
+    {
+        boxA.fill (deepest);
+        boxB.fill (deepest);
+        minOutput = deepest;
+    }
+
+    heldMinimum = std::min (heldMinimum, skipped);
+    delayLine.setDelay (delay, 0);
+    gainLag = lag;
+}
+
+void GainEnvelope::reset() noexcept
+{
+    minHead = minTail = 0;
+    minClock = 0;
+    shrinkCountdown = 0;
+    minWindow = std::max (1, window + 1);
+    boxA.fill (1.0f);
+    boxB.fill (1.0f);
+    delayLine.clear();
+    std::fill (gainRing.begin(), gainRing.end(), 1.0f);
+    gainWrite = 0;
+    depthDb = 0.0f;
+    current = minOutput = heldMinimum = 1.0f;
+}
+
+float GainEnvelope::slidingMinimum (float r) noexcept
+{
+    while (minTail != minHead && r <= minValues[(size_t) ((minTail - 1) & minMask)])
+        --minTail;
+
+    minValues[(size_t) (minTail & minMask)] = r;
+    minStamps[(size_t) (minTail & minMask)] = minClock;
+    ++minTail;
+
+    while (minClock - minStamps[(size_t) (minHead & minMask)] >= minWindow)
+        ++minHead;
+
+    ++minClock;
+
+    if (minHead >= positionRebaseThreshold)
+    {
+        const auto shift = minHead & ~minMask;
+        minHead -= shift;
+        minTail -= shift;
+    }
+
+    return minValues[(size_t) (minHead & minMask)];
+}
+
+float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
+{
+    if (gain == key)
+        return value;
+
+    key = gain;
+    value = gain > 0.0f ? std::max (minimumDb, 20.0f * std::log10 (gain)) : minimumDb;
+    return value;
+}
+
+float GainEnvelope::step (float level) noexcept
+{
+    const auto g = level > target ? target / level : 1.0f;
+
+    gainRing[(size_t) gainWrite] = g;
+    auto r = gainRing[(size_t) ((gainWrite - gainLag) & gainMask)];
+    r = std::min (r, heldMinimum);
+    heldMinimum = 1.0f;
+    gainWrite = (gainWrite + 1) & gainMask;
+
+    const auto m = slidingMinimum (r);
+    minOutput = m;
+
+    if (shrinkCountdown > 0 && --shrinkCountdown == 0)
+        minWindow = std::max (1, window + 1);
+
+    const auto s = boxB.process (boxA.process (m));
+
+    if (current > s)
+    {
+        current = s;
+        return current;
+    }
+
+    const auto d = toDb (current, currentKey, currentValue);
+    depthDb = -d + (depthDb + d) * depthCoefficient;
+
+    constexpr float depthStepDb = 3.0f;
+    constexpr float maximumStretch = 3.0f;
+    const auto t = (std::clamp (depthDb / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
+
+    if (! (t == cachedReleaseMs))
+    {
+        cachedReleaseMs = t;
+        releaseCoefficient = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
+    }
+
+    current = s + (current - s) * releaseCoefficient;
+    return current;
+}
+
+void GainEnvelope::copyStateFrom (const GainEnvelope& other) noexcept
+{
+    jassert (other.minCapacity == minCapacity && other.gainRing.size() == gainRing.size());
+    if (other.minCapacity != minCapacity || other.gainRing.size() != gainRing.size()
+        || other.boxA.ring.size() != boxA.ring.size())
+        return;
+
+    std::copy (other.minValues.begin(), other.minValues.end(), minValues.begin());
+    std::copy (other.minStamps.begin(), other.minStamps.end(), minStamps.begin());
+    minWindow = other.minWindow;
+    minHead = other.minHead;
+    minTail = other.minTail;
+    minClock = other.minClock;
+
+    for (auto [to, from] : { std::pair<BoxFilter*, const BoxFilter*> { &boxA, &other.boxA },
+                             std::pair<BoxFilter*, const BoxFilter*> { &boxB, &other.boxB } })
+    {
+        std::copy (from->ring.begin(), from->ring.end(), to->ring.begin());
+        to->sum = from->sum;
+        to->length = from->length;
+        to->writeIndex = from->writeIndex;
+        to->cachedSum = from->cachedSum;
+        to->cachedMean = from->cachedMean;
+    }
+
+    std::copy (other.gainRing.begin(), other.gainRing.end(), gainRing.begin());
+    gainWrite = other.gainWrite;
+    gainLag = other.gainLag;
+    heldMinimum = other.heldMinimum;
+    minOutput = other.minOutput;
+    shrinkCountdown = other.shrinkCountdown;
+    window = other.window;
+    current = other.current;
+    depthDb = other.depthDb;
+}
+} // namespace tarvo

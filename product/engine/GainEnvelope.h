@@ -1,0 +1,135 @@
+#pragma once
+
+#include "framework/processor/DelayLine.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tarvo
+{
+/** A moving average over a power-of-two ring, with a running double-precision sum.
+
+    The mean of an unchanged sum is cached so that a steady input costs no division.
+    prepare allocates; everything else is real-time safe.
+*/
+class BoxFilter
+{
+public:
+    /** Allocates a ring of `capacity` samples (a power of two, at least 2). */
+    void prepare (int capacity);
+    /** Sets the averaging length (clamped to 1 .. capacity - 1) and refills the ring with 1. */
+    void setLength (int n) noexcept;
+    /** Refills the whole ring with `value`, so the mean restarts at it. */
+    void fill (float value) noexcept;
+    /** Pushes one sample and returns the mean of the last `length` samples. */
+    float process (float x) noexcept;
+
+    std::vector<float> ring;
+    double sum = 1.0;
+    int length = 1;
+    int writeIndex = 0;
+    double cachedSum = 0.0;
+    float cachedMean = 1.0f;
+
+private:
+    int mask = 0;
+};
+
+/** The limiter's gain computer.
+
+    Given, per sample, the level of the signal about to enter the delay line, it returns the
+    gain for the sample that leaves it, so that no delayed sample exceeds `target`. A gain ring
+    (lag), a sliding-window minimum (the lookahead hold), two cascaded moving averages (the
+    attack curve, spanning `window` samples), an instant attack and a one-pole release whose time
+    grows with the smoothed depth of reduction.
+
+    Timing: with window w and delay b, the gain needed by a sample written at t0 leaves the ring
+    at t0 + b - w, is held until t0 + b, and the averages have fully reached it when that sample
+    leaves the owner's delay line, b steps later.
+
+    Glossary: minValues/minStamps is the monotonic queue of the sliding minimum (minHead..minTail);
+    heldMinimum is a gain that a shortened lag skipped and the next step must still honour;
+    shrinkCountdown keeps an old, longer hold in force after the window shrinks.
+
+    prepare allocates (message or preparing thread); resize, reset and step are real-time safe and
+    O(1) per sample (resize walks at most the gain ring once). Every stored gain is in (0, 1].
+*/
+class GainEnvelope
+{
+public:
+    GainEnvelope();
+
+    /** Sizes every ring for windows up to maxWindow samples, then resizes to maxWindow / 2 and
+        resets. `rate` is the rate the envelope runs at (samples per second). Allocates. */
+    void prepare (double rate, int maxWindow, int channels);
+    /** Sets the attack window and the delay (both in the envelope's samples) without losing a
+        pending reduction. */
+    void resize (int newWindow, int newDelay) noexcept;
+    /** Clears the signal state: the next step returns 1 for a level at or below the target. */
+    void reset() noexcept;
+    /** One sample: `level` is the absolute level entering the delay; returns the new gain. */
+    float step (float level) noexcept;
+
+    /** The gain in dB (at least -120), cached by its linear value; used for the readout. */
+    float readoutDb (float gain) noexcept { return toDb (gain, readoutKey, readoutValue); }
+    /** Copies the signal state of another envelope of the same size (not the delay line, rate,
+        target or release settings). */
+    void copyStateFrom (const GainEnvelope& other) noexcept;
+
+    /** The delay that resize last set, or the pending one. */
+    int currentDelay() const noexcept;
+
+    static constexpr float minimumDb = -120.0f;
+
+    // Sliding minimum
+    std::vector<float> minValues;
+    std::vector<std::int64_t> minStamps;
+    int minCapacity = 0;
+    int minWindow = 1;
+    int minHead = 0;
+    int minTail = 0;
+    std::int64_t minClock = 0;
+
+    BoxFilter boxA;
+    BoxFilter boxB;
+
+    varnel::DelayLine delayLine;
+
+    std::vector<float> gainRing;
+    int gainWrite = 0;
+    int gainLag = 0;
+
+    float minOutput = 1.0f;
+    float heldMinimum = 1.0f;
+    int shrinkCountdown = 0;
+
+    double rate = 44100.0;
+    int window = 0;
+
+    float target = 1.0f;
+    float current = 1.0f;
+
+    float releaseMs = 100.0f;
+    float depthFactor = 0.0f;
+    float depthDb = 0.0f;
+    float depthCoefficient = 0.999f;
+    float cachedReleaseMs;
+    float releaseCoefficient = 0.0f;
+
+    float currentKey;
+    float currentValue = 0.0f;
+    float readoutKey;
+    float readoutValue = 0.0f;
+
+    /** Forgets the cached release coefficient (after a rate change). */
+    void clearReleaseCache() noexcept;
+
+private:
+    static float toDb (float gain, float& key, float& value) noexcept;
+    float slidingMinimum (float r) noexcept;
+
+    int maxWindowSize = 2;
+    int minMask = 0;
+    int gainMask = 0;
+};
+} // namespace tarvo
