@@ -21,7 +21,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int maximumBlockSize = 512;
 constexpr int truePeakSettings = 5; // Off, 2x, 4x, 8x, 16x
 constexpr int blocksPerSetting = 600;
-constexpr int settleBlocks = 8;
 constexpr int bypassTogglePeriod = 50;
 const int blockSizes[] = { 512, 1, 17, 64, 333, 128, 2, 500, 256, 31 };
 
@@ -104,6 +103,13 @@ TEST (HostedProcessing, AllocatesNothingWhileParametersMoveAtEveryTruePeakSettin
     juce::MidiBuffer midi;
     midi.ensureSize (256);
 
+    // JUCE's hosting (this program's side) sizes its channel lists on its first block; keep that
+    // out of the count. Every block of the plug-in is counted, the first after each prepare too.
+    ASSERT_TRUE (halvex::test::setMainLayout (*plugin, 2));
+    plugin->prepareToPlay (sampleRate, maximumBlockSize);
+    storage.clear();
+    plugin->processBlock (storage, midi);
+
     for (int channels : { 2, 1 })
     {
         for (int setting = 0; setting < truePeakSettings; ++setting)
@@ -117,7 +123,7 @@ TEST (HostedProcessing, AllocatesNothingWhileParametersMoveAtEveryTruePeakSettin
             plugin->prepareToPlay (sampleRate, maximumBlockSize);
 
             std::size_t allocations = 0;
-            for (int block = 0; block < settleBlocks + blocksPerSetting; ++block)
+            for (int block = 0; block < blocksPerSetting; ++block)
             {
                 // The host's side of a block: move parameters, fill the input. Not counted.
                 for (auto* parameter : moving)
@@ -131,12 +137,10 @@ TEST (HostedProcessing, AllocatesNothingWhileParametersMoveAtEveryTruePeakSettin
                         storage.setSample (ch, i, 0.5f * noise (rng));
                 juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), channels, numSamples);
 
-                // The first blocks take the new configuration; from then on nothing may allocate.
                 {
                     AllocationCounter counter;
                     plugin->processBlock (buffer, midi);
-                    if (block >= settleBlocks)
-                        allocations += counter.getCount();
+                    allocations += counter.getCount();
                 }
 
                 for (int ch = 0; ch < channels; ++ch)
