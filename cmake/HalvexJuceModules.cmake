@@ -5,10 +5,10 @@
 #
 # Include after find_package(JUCE) and before any target links a JUCE module.
 #
-# JUCE's package makes its module targets itself and cannot be asked for them from another
-# path (adding the same modules again with juce_add_modules clashes with its target names), so
-# the paths inside the targets are rewritten instead; the helpers read them from there
-# (INTERFACE_JUCE_MODULE_PATH and friends).
+# Why rewrite rather than juce_add_modules: JUCE's package config adds its module targets from
+# Debian's folder and refuses to load when targets of those names exist already, and adding the
+# modules from the copy afterwards would clash with those names. So the paths inside the targets
+# are rewritten; JUCE's helpers read them from there (INTERFACE_JUCE_MODULE_PATH and friends).
 
 find_program(HALVEX_PATCH_PROGRAM patch REQUIRED)
 set(HALVEX_JUCE_PATCH_DIR "${CMAKE_SOURCE_DIR}/patches" CACHE PATH
@@ -38,6 +38,10 @@ function(_halvex_prepare_patched_juce_modules source destination)
     message(STATUS "Copying JUCE modules from ${source} and applying ${HALVEX_JUCE_PATCH_DIR}")
     file(REMOVE_RECURSE "${destination}")
     file(COPY "${source}/" DESTINATION "${destination}")
+    # file(COPY) keeps Debian's timestamps: a file that loses a patch would look older than its
+    # object file. A fresh copy is newer than anything built from the previous one.
+    file(GLOB_RECURSE copied_files LIST_DIRECTORIES false "${destination}/*")
+    file(TOUCH_NOCREATE ${copied_files})
 
     foreach(patch IN LISTS patches)
         execute_process(
