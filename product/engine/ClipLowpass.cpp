@@ -16,6 +16,11 @@ double cutoffFor (double hostRate) noexcept
     return hostRate > clipLowpassHighRateThreshold ? clipLowpassHighRateCutoffHz : clipLowpassCutoffHz;
 }
 
+bool reachesNyquist (double hostRate, double oversampledRate) noexcept
+{
+    return 2.0 * cutoffFor (hostRate) >= oversampledRate;
+}
+
 // One section in transposed direct form II.
 inline double runSection (const ClipLowpass::Section& c, ClipLowpass::SectionState& s, double x) noexcept
 {
@@ -41,7 +46,20 @@ inline float runCascade (const ClipLowpass::Section* sections,
 
 void ClipLowpass::design (double hostRate, int factor) noexcept
 {
-    const auto w0 = juce::MathConstants<double>::twoPi * cutoffFor (hostRate) / (hostRate * std::max (1, factor));
+    const auto rate = hostRate * std::max (1, factor);
+
+    // A cutoff at or above the Nyquist rate (40 kHz at 1x) has nothing to remove, and its biquads
+    // would put a double pole on z = -1 that rounding pushes outside the unit circle.
+    if (reachesNyquist (hostRate, rate))
+    {
+        for (auto& section : sections)
+            section = Section {};
+
+        reset();
+        return;
+    }
+
+    const auto w0 = juce::MathConstants<double>::twoPi * cutoffFor (hostRate) / rate;
     const auto cosW0 = std::cos (w0);
     const auto sinW0 = std::sin (w0);
 
@@ -90,6 +108,9 @@ void ClipLowpass::reset() noexcept
 
 double ClipLowpass::groupDelay (double hostRate, double oversampledRate) noexcept
 {
+    if (reachesNyquist (hostRate, oversampledRate))
+        return 0.0;
+
     const auto w0 = juce::MathConstants<double>::twoPi * cutoffFor (hostRate) / oversampledRate;
     const auto cosW0 = std::cos (w0);
     const auto sinW0 = std::sin (w0);

@@ -16,7 +16,8 @@ public:
     static constexpr int maxChannels = 2;
 
     /** Designs the sections for the rate hostRate x factor (cutoff by the host rate) and clears the
-        state. Meant for host rates of at least 40 kHz, where the cutoff lies below the Nyquist rate. */
+        state. Meant for host rates of at least 40 kHz; where the cutoff is not below the Nyquist
+        rate (40 kHz at 1x) the sections pass the signal through. */
     void design (double hostRate, int factor) noexcept;
 
     /** Filters both channels in place, n samples each; `right` may be null for one channel. */
@@ -29,7 +30,7 @@ public:
     void reset() noexcept;
 
     /** The cascade's group delay at 0 Hz in oversampled samples, for the cutoff of hostRate at
-        oversampledRate. */
+        oversampledRate (0 where design() passes the signal through). */
     static double groupDelay (double hostRate, double oversampledRate) noexcept;
 
     /** One biquad, a0 normalised to 1. */

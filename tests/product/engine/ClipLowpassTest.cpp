@@ -107,6 +107,52 @@ TEST (ClipLowpass, ThreeDecibelsDownAtTheCutoffAndFlatAtOneKilohertz)
     }
 }
 
+TEST (ClipLowpass, EverySectionIsStableAndACutoffAtNyquistPassesThrough)
+{
+    struct Case
+    {
+        double hostRate;
+        int factor;
+        bool passThrough;
+    };
+    const Case cases[] = { { 40000.0, 1, true },   { 40000.0, 2, false }, { 40001.0, 1, false },
+                           { 44100.0, 1, false },  { 48000.0, 16, false }, { 96000.0, 1, false },
+                           { 32000.0, 1, true } };
+
+    for (const auto& c : cases)
+    {
+        tarvo::ClipLowpass filter;
+        filter.design (c.hostRate, c.factor);
+
+        // Poles strictly inside the unit circle: the biquad stability triangle.
+        for (const auto& s : filter.sections)
+        {
+            EXPECT_LT (s.a2, 1.0) << c.hostRate << " x" << c.factor;
+            EXPECT_LT (std::abs (s.a1), 1.0 + s.a2) << c.hostRate << " x" << c.factor;
+        }
+
+        std::mt19937 rng (23);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> signal (256);
+        for (auto& v : signal)
+            v = dist (rng);
+        auto output = signal;
+        filter.process (output.data(), nullptr, (int) output.size());
+
+        const auto delay = tarvo::ClipLowpass::groupDelay (c.hostRate, c.hostRate * c.factor);
+        if (c.passThrough)
+        {
+            EXPECT_EQ (output, signal) << c.hostRate << " x" << c.factor;
+            EXPECT_EQ (delay, 0.0) << c.hostRate << " x" << c.factor;
+        }
+        else
+        {
+            EXPECT_NE (output, signal) << c.hostRate << " x" << c.factor;
+            EXPECT_GT (delay, 0.0) << c.hostRate << " x" << c.factor;
+        }
+    }
+}
+
 TEST (ClipLowpass, PassesSignalUntouchedUntilDesigned)
 {
     std::vector<float> left { 0.5f, -1.0f, 0.25f, 2.0f }, right { 1.0f, 0.0f, -0.75f, 3.0f };

@@ -108,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P (
                                         { { -72.0, 10.0 }, { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 }, { -72.0, 10.0 } },
                                         -23.0f,
                                         false },
-                       IntegratedCase { "LouderMiddle", { { -26.0, 20.0 }, { -20.0, 20.1 }, { -26.0, 20.0 } }, -23.0f, false }),
+                       IntegratedCase { "LouderMiddle", { { -26.0, 20.0 }, { -20.0, 20.1 }, { -26.0, 20.0 } }, -23.0f, false },
+                       // 15 LU quieter after a loud passage: gated out while the quiet part is short, counted
+                       // once it is long enough to pull the ungated mean within 10 LU of it.
+                       IntegratedCase { "ShortQuieterTailGatedOut", { { -20.0, 5.0 }, { -35.0, 5.0 } }, -20.13f, false },
+                       IntegratedCase { "LongQuieterTailCounts", { { -20.0, 5.0 }, { -35.0, 60.0 } }, -29.84f, false }),
     [] (const auto& info) { return caseName (info.param.name); });
 
 TEST_P (LoudnessMeterRange, ReadsTheEbuTech3342Ranges)
