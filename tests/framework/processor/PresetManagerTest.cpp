@@ -359,3 +359,29 @@ TEST_F (PresetManagerTest, AFactoryPresetThatSwitchesAutoReleaseOnEndsWithTheRel
     EXPECT_NEAR (release.convertFrom0to1 (release.getValue()), 1.0f, 1e-6f);
     EXPECT_EQ (product.presetManager.getLoadedPresetName(), "Auto");
 }
+
+TEST_F (PresetManagerTest, AUserPresetNamedInitOrDefaultIsListedButRevertAndTheMarkerTreatItAsThatState)
+{
+    // Without a default preset file both names stand for the parameters' defaults.
+    for (const char* name : { "Init", "Default" })
+    {
+        setPlain (tarvo::ids::gain, 9.0f);
+        ASSERT_TRUE (manager().saveUserPreset (name, {}));
+        const int index = indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        EXPECT_FALSE (manager().entries[(size_t) index].isFactory) << name;
+        EXPECT_EQ (manager().currentIndex, index) << name;
+        EXPECT_TRUE (manager().isPresetEdited()) << name;
+
+        manager().revertPreset();
+        EXPECT_NEAR (plain (tarvo::ids::gain), 0.0f, 1e-4f) << name;
+        EXPECT_EQ (manager().getLoadedPresetName(), name);
+        EXPECT_EQ (manager().currentIndex, -1) << name;
+        EXPECT_FALSE (manager().isPresetEdited()) << name;
+
+        // Loaded from the list, it sets its own values like any other user preset.
+        manager().loadPresetAt (indexOf (name));
+        EXPECT_NEAR (plain (tarvo::ids::gain), 9.0f, 1e-4f) << name;
+        EXPECT_EQ (manager().currentIndex, indexOf (name)) << name;
+    }
+}
