@@ -385,3 +385,17 @@ TEST_F (PresetManagerTest, AUserPresetNamedInitOrDefaultIsListedButRevertAndTheM
         EXPECT_EQ (manager().currentIndex, indexOf (name)) << name;
     }
 }
+
+TEST_F (PresetManagerTest, AnEntryWithoutAValueLeavesItsParameterAtTheDefaultAndTheMarkerOff)
+{
+    const auto file = presetsFolder().getChildFile ("Sparse.varnelpreset");
+    ASSERT_TRUE (presetsFolder().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (R"(<SNAPSHOT><PARAM id="ceiling"/><PARAM id="gain" value="5"/></SNAPSHOT>)"));
+    manager().refreshPresetList();
+    setPlain (tarvo::ids::ceiling, -6.0f);
+
+    manager().loadPresetAt (indexOf ("Sparse"));
+    EXPECT_NEAR (plain (tarvo::ids::gain), 5.0f, 1e-4f);
+    EXPECT_NEAR (plain (tarvo::ids::ceiling), -1.0f, 1e-4f);
+    EXPECT_FALSE (manager().isPresetEdited());
+}
