@@ -289,6 +289,14 @@ void PresetManager::revertPreset()
         return;
     }
 
+    // "Default" is the user default state (also what a fresh instance reads as), even when a
+    // user file happens to carry that name; the edited marker compares with the same state.
+    if (name == defaultName)
+    {
+        loadDefaultPreset();
+        return;
+    }
+
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].name == name)
         {

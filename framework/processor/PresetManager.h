@@ -52,7 +52,7 @@ public:
     void loadDefaultPreset();
     /** Every parameter but "bypass" to its default, under the name "Init". */
     void loadInitPreset();
-    /** Loads the loaded preset again by its name. */
+    /** Loads the loaded preset again by its name; "Init" and "Default" always mean those states. */
     void revertPreset();
     /** Loads the previous (negative) or next (positive) catalogue entry, wrapping around. */
     void stepPreset (int delta);

@@ -79,8 +79,10 @@ void applySnapshot (juce::AudioProcessorValueTreeState& parameters, const juce::
 {
     for (const auto& child : snapshot)
     {
+        // An entry without a value names no setting (the edited marker ignores it too); reading
+        // it as 0 would move the parameter to an arbitrary place.
         auto* parameter = parameters.getParameter (child.getProperty (keys::id).toString());
-        if (parameter == nullptr || isBypass (*parameter))
+        if (parameter == nullptr || isBypass (*parameter) || ! child.hasProperty (keys::value))
             continue;
 
         const auto plain = static_cast<float> (readPlainValue (child.getProperty (keys::value)));

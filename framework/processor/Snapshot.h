@@ -11,8 +11,9 @@ namespace varnel
 juce::ValueTree captureSnapshot (juce::AudioProcessorValueTreeState& parameters);
 
 /** Sets the parameters that the snapshot names, each change as its own host gesture; changes
-    below 1e-7 (normalised) are skipped. Unknown IDs and "bypass" are ignored; a value that is
-    not a finite number counts as 0 and every value is limited by the parameter's range. */
+    below 1e-7 (normalised) are skipped. Unknown IDs, "bypass" and entries without a value are
+    ignored; a value that is not a finite number counts as 0 and every value is limited by the
+    parameter's range. */
 void applySnapshot (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& snapshot);
 
 /** Every parameter but "bypass" back to its default ("Init"), one host gesture per change. */

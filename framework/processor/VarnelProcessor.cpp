@@ -697,12 +697,13 @@ void VarnelProcessor::prepareLoadedState (juce::ValueTree& loaded)
         for (int i = 0; i < loaded.getNumChildren(); ++i)
         {
             auto child = loaded.getChild (i);
-            if (! child.hasType (keys::param) || child.getProperty (keys::id).toString() != ranged->paramID)
+            if (child.getProperty (keys::id).toString() != ranged->paramID)
                 continue;
 
-            if (first.isValid())
+            if (first.isValid() || ! child.hasType (keys::param))
             {
-                // A second entry for the same parameter would detach the first from the tree.
+                // JUCE binds a parameter to the last child of any type with its ID: a second
+                // entry would detach the first from the tree and take the parameter over unchecked.
                 loaded.removeChild (i--, nullptr);
                 continue;
             }

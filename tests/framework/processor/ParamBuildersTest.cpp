@@ -28,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P (ParamBuilders, DecibelText,
                                              TextCase { -0.06f, "-0.1 dB" }, TextCase { 0.049f, "0.0 dB" },
                                              TextCase { 0.05f, "+0.1 dB" }, TextCase { -24.0f, "-24.0 dB" },
                                              TextCase { 150.0f, "+150 dB" }, TextCase { 100.0f, "+100 dB" },
-                                             TextCase { -120.0f, "-120 dB" }, TextCase { 30.0f, "+30.0 dB" }));
+                                             TextCase { -120.0f, "-120 dB" }, TextCase { 30.0f, "+30.0 dB" },
+                                             // From 100 up: six significant digits, no padding with zeros.
+                                             TextCase { 123.456f, "+123.456 dB" }, TextCase { -150.25f, "-150.25 dB" },
+                                             TextCase { 99.96f, "+100.0 dB" }, TextCase { 1234.5678f, "+1234.57 dB" }));
 
 TEST (ParamBuilders, DecibelTextWithoutPlusSign)
 {

@@ -1,3 +1,4 @@
+#include "framework/processor/ParamBuilders.h"
 #include "framework/processor/Snapshot.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/support/UserFolders.h"
@@ -10,6 +11,29 @@ juce::File documents() { return juce::File::getSpecialLocation (juce::File::user
 juce::File productFolder() { return documents().getChildFile ("Fenwar/Tarvo"); }
 juce::File presetsFolder() { return productFolder().getChildFile ("Presets"); }
 juce::File trashFiles() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash/files"); }
+
+// A product whose only factory preset switches automatic release on with a release above its minimum.
+struct AutoReleaseProduct : varnel::VarnelProcessor
+{
+    AutoReleaseProduct() : varnel::VarnelProcessor (makeParameters(), "AutoStub", makePresets()) {}
+
+    static ParameterList makeParameters()
+    {
+        ParameterList list;
+        list.push_back (varnel::params::timeMs ("release", "Release", 1.0f, 1000.0f, 80.0f));
+        list.push_back (varnel::params::toggleNoAutomation ("autoRelease", "Auto Release", false));
+        return list;
+    }
+
+    static std::vector<varnel::FactoryPreset> makePresets()
+    {
+        return { { "Auto", "Test", { { "autoRelease", 1.0f }, { "release", 200.0f } }, {} } };
+    }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    void prepareDsp (double, int) override {}
+    void processDsp (juce::AudioBuffer<float>&, juce::AudioBuffer<float>*) override {}
+};
 
 struct PresetManagerTest : ::testing::Test
 {
@@ -278,7 +302,9 @@ TEST_F (PresetManagerTest, SearchCountsMatchesAndGroupsTheList)
     struct Case { const char* query; const char* heading; };
     const Case cases[] = {
         { "loud", "5 presets" }, { "LOUD", "5 presets" }, { "\"loud master\"", "1 preset" }, { "loud master", "3 presets" },
-        { "factory", "No presets match" }, { "\"safe mastering", "0" }, { "catch  mix", "1 preset" }, { "Drums Catch", "1 preset" },
+        { "factory", "No presets match" }, { "catch  mix", "1 preset" }, { "Drums Catch", "1 preset" },
+        // A phrase may run from the end of the name into the category; an unclosed quote runs to the end.
+        { "\"safe mastering\"", "1 preset" }, { "\"safe mastering", "1 preset" }, { "\"safe  mastering\"", "No presets match" },
     };
 
     for (const auto& c : cases)
@@ -286,10 +312,7 @@ TEST_F (PresetManagerTest, SearchCountsMatchesAndGroupsTheList)
         const auto rows = manager().buildBrowserRows (c.query);
         ASSERT_FALSE (rows.empty());
         EXPECT_TRUE (rows[0].isHeader);
-        if (juce::String (c.heading) != "0")
-        {
-            EXPECT_EQ (rows[0].text, c.heading) << c.query;
-        }
+        EXPECT_EQ (rows[0].text, c.heading) << c.query;
         EXPECT_EQ ((int) rows.size() - 1, (int) manager().searchPresets (c.query).size());
     }
 
@@ -321,5 +344,58 @@ TEST_F (PresetManagerTest, AUserPresetNamedLikeAFactoryPresetIsCurrentButRevertU
     manager().revertPreset();
     EXPECT_NEAR (plain (tarvo::ids::gain), 6.0f, 1e-4f);
     EXPECT_EQ (manager().currentIndex, 2);
+    EXPECT_FALSE (manager().isPresetEdited());
+}
+
+TEST_F (PresetManagerTest, AFactoryPresetThatSwitchesAutoReleaseOnEndsWithTheReleaseAtItsMinimum)
+{
+    AutoReleaseProduct product;
+    auto& release = *product.parameters.getParameter ("release");
+    auto& autoRelease = *product.parameters.getParameter ("autoRelease");
+
+    product.presetManager.loadPresetAt (0);
+    EXPECT_GE (autoRelease.getValue(), 0.5f);
+    EXPECT_EQ (release.getValue(), 0.0f);
+    EXPECT_NEAR (release.convertFrom0to1 (release.getValue()), 1.0f, 1e-6f);
+    EXPECT_EQ (product.presetManager.getLoadedPresetName(), "Auto");
+}
+
+TEST_F (PresetManagerTest, AUserPresetNamedInitOrDefaultIsListedButRevertAndTheMarkerTreatItAsThatState)
+{
+    // Without a default preset file both names stand for the parameters' defaults.
+    for (const char* name : { "Init", "Default" })
+    {
+        setPlain (tarvo::ids::gain, 9.0f);
+        ASSERT_TRUE (manager().saveUserPreset (name, {}));
+        const int index = indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        EXPECT_FALSE (manager().entries[(size_t) index].isFactory) << name;
+        EXPECT_EQ (manager().currentIndex, index) << name;
+        EXPECT_TRUE (manager().isPresetEdited()) << name;
+
+        manager().revertPreset();
+        EXPECT_NEAR (plain (tarvo::ids::gain), 0.0f, 1e-4f) << name;
+        EXPECT_EQ (manager().getLoadedPresetName(), name);
+        EXPECT_EQ (manager().currentIndex, -1) << name;
+        EXPECT_FALSE (manager().isPresetEdited()) << name;
+
+        // Loaded from the list, it sets its own values like any other user preset.
+        manager().loadPresetAt (indexOf (name));
+        EXPECT_NEAR (plain (tarvo::ids::gain), 9.0f, 1e-4f) << name;
+        EXPECT_EQ (manager().currentIndex, indexOf (name)) << name;
+    }
+}
+
+TEST_F (PresetManagerTest, AnEntryWithoutAValueLeavesItsParameterAtTheDefaultAndTheMarkerOff)
+{
+    const auto file = presetsFolder().getChildFile ("Sparse.varnelpreset");
+    ASSERT_TRUE (presetsFolder().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (R"(<SNAPSHOT><PARAM id="ceiling"/><PARAM id="gain" value="5"/></SNAPSHOT>)"));
+    manager().refreshPresetList();
+    setPlain (tarvo::ids::ceiling, -6.0f);
+
+    manager().loadPresetAt (indexOf ("Sparse"));
+    EXPECT_NEAR (plain (tarvo::ids::gain), 5.0f, 1e-4f);
+    EXPECT_NEAR (plain (tarvo::ids::ceiling), -1.0f, 1e-4f);
     EXPECT_FALSE (manager().isPresetEdited());
 }

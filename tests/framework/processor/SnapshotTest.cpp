@@ -73,6 +73,8 @@ TEST_F (SnapshotTest, AppliesLimitedFiniteValuesAndNeverTouchesBypass)
         { R"(<PARAM id="bypass" value="1"/>)", "bypass", 0.0f },
         { R"(<PARAM id="autoRelease" value="1"/><PARAM id="release" value="300"/>)", "release", 1.0f },
         { R"(<PARAM id="release" value="300"/>)", "release", 300.0f },
+        { R"(<PARAM id="gain"/>)", "gain", 2.0f },
+        { R"(<PARAM id="gain" value=""/>)", "gain", 0.0f },
     };
 
     for (const auto& c : cases)

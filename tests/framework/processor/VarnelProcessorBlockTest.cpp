@@ -366,6 +366,96 @@ TEST (VarnelProcessorBlock, ALatencyChangeWhileBypassedCrossfadesTheDryDelayOver
     EXPECT_EQ (p.dryLine().delay, 300);
 }
 
+TEST (VarnelProcessorBlock, ASecondLatencyChangeDuringABypassedCrossfadeStartsWhenTheFirstEnds)
+{
+    // Bypassed, latency 100; 300 from sample 1000, 500 from sample 1300 (while the first fade
+    // runs). Each change is noticed at the end of its block, so the first fade covers samples
+    // 1100 to 1579 and the second, queued behind it, 1580 to 2059.
+    constexpr int fade = 480, block = 100, total = 2600;
+    StubProduct p;
+    p.latency = 100;
+    p.setBypass (true);
+    prepare (p, 48000.0, block);
+
+    juce::AudioBuffer<float> ramp (numChannels, total);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int n = 0; n < total; ++n)
+            ramp.setSample (ch, n, (float) n * 1.0e-5f);
+
+    struct Segment { int start, end, latency; };
+    juce::AudioBuffer<float> output (numChannels, total);
+    for (const auto& segment : { Segment { 0, 1000, 100 }, Segment { 1000, 1300, 300 }, Segment { 1300, total, 500 } })
+    {
+        p.latency = segment.latency;
+        const int n = segment.end - segment.start;
+        juce::AudioBuffer<float> part (numChannels, n);
+        for (int ch = 0; ch < numChannels; ++ch)
+            part.copyFrom (ch, 0, ramp, ch, segment.start, n);
+        const auto processed = process (p, part, block);
+        for (int ch = 0; ch < numChannels; ++ch)
+            output.copyFrom (ch, segment.start, processed, ch, 0, n);
+    }
+
+    auto x = [&] (int n) { return n < 0 ? 0.0f : ramp.getSample (0, n); };
+    auto crossfade = [&] (int n, int fadeStart, int from, int to)
+    {
+        const float o = x (n - from), y = x (n - to);
+        const float g = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi
+                                                * (1.0f - (float) (fade - (n - fadeStart)) / (float) fade));
+        return o + g * (y - o);
+    };
+
+    for (int n = 0; n < total; ++n)
+    {
+        float expected = x (n - 500);
+        if (n < 1100)
+            expected = x (n - 100);
+        else if (n < 1100 + fade)
+            expected = crossfade (n, 1100, 100, 300);
+        else if (n < 1100 + 2 * fade)
+            expected = crossfade (n, 1100 + fade, 300, 500);
+        ASSERT_NEAR (output.getSample (0, n), expected, 1.0e-6f) << n;
+    }
+    EXPECT_EQ (p.dryLine().delay, 500);
+    EXPECT_EQ (p.dryLine().pendingDelay, -1);
+}
+
+TEST (VarnelProcessorBlock, AParameterChangeReportsTheLatencyOnlyBetweenPrepareAndRelease)
+{
+    // A product that moves a parameter inside its prepare while its settings briefly imply
+    // another latency: the listener must leave the host latency to the prepare.
+    struct PreparingProduct : StubProduct
+    {
+        void prepareDsp (double sampleRate, int blockSize) override
+        {
+            StubProduct::prepareDsp (sampleRate, blockSize);
+            const int prepared = latency.load();
+            latency = 777;
+            setGain (3.0f);
+            latency = prepared;
+        }
+    };
+
+    PreparingProduct p;
+    p.latency = 64;
+    p.setGain (2.0f);
+    EXPECT_EQ (p.getLatencySamples(), 0) << "before the first prepare";
+
+    prepare (p, 48000.0, 256);
+    EXPECT_EQ (p.getLatencySamples(), 64) << "while preparing";
+
+    // A control that changes the latency reaches the host at once, before any block runs.
+    p.latency = 128;
+    p.setGain (1.0f);
+    EXPECT_EQ (p.getLatencySamples(), 128);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 128.0 / 48000.0);
+
+    p.releaseResources();
+    p.latency = 256;
+    p.setGain (2.0f);
+    EXPECT_EQ (p.getLatencySamples(), 128) << "after releaseResources";
+}
+
 TEST (VarnelProcessorBlock, AHugeLatencyIsClampedForTheDryDelayButReportedInFull)
 {
     StubProduct p;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -152,18 +153,29 @@ TEST_F (StateBlockTest, LoadingAppliesAutoReleaseDefaultsAndLimitsEveryValue)
         { R"(<PARAM id="ceiling" value="nan"/>)", "ceiling", 0.0f },
         { R"(<PARAM id="release" value="nan"/>)", "release", 1.0f },
         { R"(<PARAM id="gain" value="5"/><PARAM id="gain" value="9"/>)", "gain", 5.0f },
+        // Only "PARAM" children set parameters, whatever other children carry the same ID.
+        { R"(<PARAM id="gain" value="3"/><OTHER id="gain" value="nan"/>)", "gain", 3.0f },
+        { R"(<OTHER id="gain" value="7"/><PARAM id="gain" value="3"/>)", "gain", 3.0f },
+        { R"(<OTHER id="ceiling" value="-9"/>)", "ceiling", -1.0f },
     };
 
-    for (const auto& c : cases)
-    {
-        TarvoProcessor fresh;
-        setPlain (tarvo::ids::gain, 11.0f);
-        load (fresh, blockFromXml (juce::String ("<VARNEL_STATE stateVersion=\"1\">") + c.paramsXml + "</VARNEL_STATE>"));
-        auto& p = *fresh.parameters.getParameter (c.id);
-        const auto value = p.convertFrom0to1 (p.getValue());
-        EXPECT_TRUE (std::isfinite (value)) << c.paramsXml;
-        EXPECT_NEAR (value, c.expected, 1e-3f) << c.paramsXml;
-    }
+    // Hosts restore state on the message thread or on one of their own.
+    for (const bool otherThread : { false, true })
+        for (const auto& c : cases)
+        {
+            TarvoProcessor fresh;
+            setPlain (tarvo::ids::gain, 11.0f);
+            const auto block = blockFromXml (juce::String ("<VARNEL_STATE stateVersion=\"1\">") + c.paramsXml + "</VARNEL_STATE>");
+            if (otherThread)
+                std::thread ([&] { load (fresh, block); }).join();
+            else
+                load (fresh, block);
+
+            auto& p = *fresh.parameters.getParameter (c.id);
+            const auto value = p.convertFrom0to1 (p.getValue());
+            EXPECT_TRUE (std::isfinite (value)) << c.paramsXml << " other thread " << otherThread;
+            EXPECT_NEAR (value, c.expected, 1e-3f) << c.paramsXml << " other thread " << otherThread;
+        }
 }
 
 TEST_F (StateBlockTest, IgnoresBlocksThatAreNotItsOwnState)
