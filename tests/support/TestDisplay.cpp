@@ -87,8 +87,28 @@ void ensureDisplay()
             }
 
             xvfbPid = child;
+            bool serverExited = false;
             for (int attempt = 0; attempt < 100 && ! fileExists (socket); ++attempt)
+            {
+                if (waitpid (child, nullptr, WNOHANG) == child)
+                {
+                    serverExited = true;
+                    break;
+                }
                 usleep (50000);
+            }
+
+            // Another process may have taken the same number a moment earlier: its socket would
+            // appear while our server exits. Only a display whose server we started is ours, since
+            // the other process stops its server when it ends.
+            if (! serverExited && waitpid (child, nullptr, WNOHANG) == child)
+                serverExited = true;
+
+            if (serverExited)
+            {
+                xvfbPid = -1;
+                continue;
+            }
 
             if (! fileExists (socket))
             {
