@@ -1,5 +1,7 @@
 // The framework's block processing as a host sees it through the built bundle.
 
+#include "tests/host/HostedBundle.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,26 +13,11 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-std::unique_ptr<juce::AudioPluginInstance> loadBundle()
-{
-    const auto bundle = juce::File (HALVEX_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
 struct HostedBlockProcessing : ::testing::Test
 {
     void SetUp() override
     {
-        plugin = loadBundle();
+        plugin = halvex::test::loadBuiltPlugin (sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (sampleRate, blockSize);
     }

@@ -1,5 +1,7 @@
 // The limiter's latency and ceiling as a host sees them, through the built VST3 bundle.
 
+#include "tests/host/HostedBundle.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,27 +10,6 @@
 
 namespace
 {
-const juce::File limiterBundle = juce::File (HALVEX_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-
-std::unique_ptr<juce::AudioPluginInstance> loadLimiter (double rate, int block)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, limiterBundle.getFullPathName());
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], rate, block, error);
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
-}
-
 // Runs `input` (one channel, copied to both) through the plug-in in blocks; returns the left output.
 std::vector<float> run (juce::AudioPluginInstance& plugin, const std::vector<float>& input, int block)
 {
@@ -70,9 +51,9 @@ class HostedLimiterLatency : public ::testing::TestWithParam<HostedLatencyRow>
 TEST_P (HostedLimiterLatency, ReportsAndDelaysAnImpulseByTheTableLatency)
 {
     const auto row = GetParam();
-    auto plugin = loadLimiter (row.rate, 512);
+    auto plugin = halvex::test::loadBuiltPlugin (row.rate, 512);
     ASSERT_NE (plugin, nullptr);
-    parameterNamed (*plugin, "True Peak")->setValueNotifyingHost ((float) row.truePeak / 4.0f);
+    halvex::test::findHostedParameter (*plugin, "True Peak")->setValueNotifyingHost ((float) row.truePeak / 4.0f);
     plugin->prepareToPlay (row.rate, 512);
     EXPECT_EQ (settledLatency (*plugin, row.expected), row.expected);
 
@@ -93,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P (TrueFactorsAndRates, HostedLimiterLatency,
 
 TEST (HostedLimiter, HotNoiseStaysUnderTheCeilingAndALookaheadChangeReportsTheNewLatency)
 {
-    auto plugin = loadLimiter (48000.0, 512);
+    auto plugin = halvex::test::loadBuiltPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
-    auto* gain = parameterNamed (*plugin, "Gain");
+    auto* gain = halvex::test::findHostedParameter (*plugin, "Gain");
     gain->setValueNotifyingHost (gain->getValueForText ("+20 dB"));
     plugin->prepareToPlay (48000.0, 512);
 
@@ -109,7 +90,7 @@ TEST (HostedLimiter, HotNoiseStaysUnderTheCeilingAndALookaheadChangeReportsTheNe
     for (auto x : run (*plugin, input, 512))
         ASSERT_LE (std::abs (x), ceiling);
 
-    auto* lookahead = parameterNamed (*plugin, "Lookahead");
+    auto* lookahead = halvex::test::findHostedParameter (*plugin, "Lookahead");
     lookahead->setValueNotifyingHost (lookahead->getValueForText ("3 ms"));
     run (*plugin, input, 512);
     EXPECT_EQ (settledLatency (*plugin, 216 + 3 + 88 + 68), 216 + 3 + 88 + 68);

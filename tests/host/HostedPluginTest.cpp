@@ -1,5 +1,7 @@
 // Loads the built VST3 bundle the way a host does, with this program's own copy of JUCE.
 
+#include "tests/host/HostedBundle.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,8 +11,7 @@
 
 namespace
 {
-// The bundle folder, two levels above the folder holding the shared object.
-const juce::File bundle = juce::File (HALVEX_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+const juce::File bundle = halvex::test::getBuiltBundle();
 
 juce::String bytesToHex (const char* bytes, int count)
 {
@@ -20,35 +21,16 @@ juce::String bytesToHex (const char* bytes, int count)
     return hex;
 }
 
-std::unique_ptr<juce::PluginDescription> findDescription()
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.isEmpty())
-        return nullptr;
-    return std::make_unique<juce::PluginDescription> (*found[0]);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
-{
-    auto description = findDescription();
-    if (description == nullptr)
-        return nullptr;
-
-    juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
+    auto instance = halvex::test::loadBuiltPlugin();
+    EXPECT_NE (instance, nullptr);
     return instance;
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
+    return halvex::test::findHostedParameter (plugin, name);
 }
 
 struct HostedPlugin : ::testing::Test

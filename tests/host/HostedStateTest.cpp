@@ -1,23 +1,13 @@
 // State blocks through the VST3 boundary: what the host stores and gives back.
 
+#include "tests/host/HostedBundle.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
-const juce::File bundle = juce::File (HALVEX_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-}
+using halvex::test::loadBuiltPlugin;
 
 // The host keeps the component's own block as base64 inside its "VST3PluginState" XML.
 juce::MemoryBlock componentBlock (juce::AudioPluginInstance& plugin)
@@ -52,7 +42,7 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 
 TEST (HostedState, AFreshInstanceStoresItsVersionedBlockWithParametersInOrder)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
     const auto block = componentBlock (*plugin);
@@ -82,7 +72,7 @@ TEST (HostedState, AFreshInstanceStoresItsVersionedBlockWithParametersInOrder)
 
 TEST (HostedState, EveryParameterAndPropertyComesBackInAFreshInstance)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
     const auto& list = plugin->getParameters();
@@ -102,7 +92,7 @@ TEST (HostedState, EveryParameterAndPropertyComesBackInAFreshInstance)
     juce::AudioProcessor::copyXmlToBinary (*xml, edited);
     setComponentBlock (*plugin, edited);
 
-    auto fresh = loadPlugin();
+    auto fresh = loadBuiltPlugin();
     ASSERT_NE (fresh, nullptr);
     setComponentBlock (*fresh, componentBlock (*plugin));
 
@@ -121,7 +111,7 @@ TEST (HostedState, EveryParameterAndPropertyComesBackInAFreshInstance)
 
 TEST (HostedState, AutoReleaseAndMissingParametersLoadAsStored)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     findParameter (*plugin, "Stereo Link")->setValueNotifyingHost (0.2f);
 
