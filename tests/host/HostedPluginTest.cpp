@@ -91,6 +91,8 @@ TEST (HostedFactory, ReportsVendorClassesVersionCategoriesAndIds)
             EXPECT_STREQ (classInfo.subCategories, "Fx|Fx|Dynamics|Mastering");
             EXPECT_STREQ (classInfo.version, "1.0.12");
             EXPECT_STREQ (classInfo.vendor, "Fenwar");
+            // The wrapper reports the SDK it was built with.
+            EXPECT_TRUE (juce::String (classInfo.sdkVersion).startsWith ("VST 3.")) << classInfo.sdkVersion;
             EXPECT_EQ (classInfo.cardinality, Steinberg::PClassInfo::kManyInstances);
             EXPECT_EQ (classInfo.classFlags, 0u);
             EXPECT_EQ (bytesToHex (classInfo.cid, 16), expectedIds[i]);
