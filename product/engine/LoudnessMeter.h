@@ -92,6 +92,8 @@ private:
     /** The last 16 samples of each channel, each stored twice so the 16 newest are contiguous. */
     std::array<std::array<float, 2 * truePeakTaps>, maxChannels> truePeakRing {};
     std::array<std::int32_t, maxChannels> truePeakPos {};
+    /** The largest sum of absolute taps of any phase, rounded up and widened past float rounding. */
+    double truePeakGainBound = 0.0;
 
 public:
     /** Highest absolute interpolated sample value (linear) since the last restart; audio thread. */
@@ -112,6 +114,7 @@ public:
 
 private:
     float truePeakSample (int channel, float x) noexcept;
+    float truePeakOfChannel (int channel, const float* x, int n, float peak) noexcept;
     void closeSubBlock() noexcept;
     double meanOfLast (int count) const noexcept;
     void updateIntegrated() noexcept;
