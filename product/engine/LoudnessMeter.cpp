@@ -1,5 +1,6 @@
 #include "product/engine/LoudnessMeter.h"
 
+#include "product/engine/Float4.h"
 #include "product/engine/TruePeakTables.h"
 
 #include <algorithm>
@@ -64,7 +65,10 @@ LoudnessMeter::LoudnessMeter()
 
     for (int p = 0; p < truePeakPhases; ++p)
         for (int q = 0; q < truePeakTaps; ++q)
+        {
             truePeakTable[(size_t) (p * truePeakTaps + q)] = taps[(size_t) (truePeakPhases * q + p)];
+            truePeakTableByTap[(size_t) (truePeakPhases * q + p)] = taps[(size_t) (truePeakPhases * q + p)];
+        }
 
     for (int p = 0; p < truePeakPhases; ++p)
     {
@@ -200,20 +204,21 @@ float LoudnessMeter::truePeakSample (int channel, float x) noexcept
     ring[(size_t) (pos + truePeakTaps)] = x;
     pos = (pos + 1) & (truePeakTaps - 1);
 
-    // After the write, the 16 newest samples sit at pos .. pos + 15, the newest last.
+    // After the write, the 16 newest samples sit at pos .. pos + 15, the newest last. The four
+    // phases run side by side, each lane summing its taps in the same order as a scalar loop would.
     const auto* newest = ring.data() + pos + truePeakTaps - 1;
+    auto sums = Float4::expand (0.0f);
+
+    for (int q = 0; q < truePeakTaps; ++q)
+        sums = Float4::multiplyAdd (sums, loadFloat4 (truePeakTableByTap.data() + truePeakPhases * q),
+                                    Float4::expand (newest[-q]));
+
+    alignas (16) float lanes[truePeakPhases];
+    storeFloat4 (lanes, sums);
     auto result = 0.0f;
 
-    for (int p = 0; p < truePeakPhases; ++p)
-    {
-        const auto* taps = truePeakTable.data() + p * truePeakTaps;
-        auto sum = 0.0f;
-
-        for (int q = 0; q < truePeakTaps; ++q)
-            sum += taps[q] * newest[-q];
-
+    for (auto sum : lanes)
         result = std::max (result, std::abs (sum));
-    }
 
     return result;
 }

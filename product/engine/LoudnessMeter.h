@@ -89,6 +89,8 @@ private:
 
     /** g4 stored phase by phase: tap q of phase p at 16 p + q. */
     std::array<float, truePeakPhases * truePeakTaps> truePeakTable {};
+    /** The same taps tap by tap: phase p of tap q at 4 q + p, for four phases at once. */
+    std::array<float, truePeakPhases * truePeakTaps> truePeakTableByTap {};
     /** The last 16 samples of each channel, each stored twice so the 16 newest are contiguous. */
     std::array<std::array<float, 2 * truePeakTaps>, maxChannels> truePeakRing {};
     std::array<std::int32_t, maxChannels> truePeakPos {};
