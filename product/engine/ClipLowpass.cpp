@@ -87,11 +87,55 @@ void ClipLowpass::process (float* left, float* right, int n) noexcept
         return;
     }
 
+#if JUCE_USE_SSE_INTRINSICS
+    // Both channels side by side in the two double lanes: the same operations in the same order,
+    // with the states held in registers for the whole run.
+    __m128d b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
+    __m128d z1[numSections], z2[numSections];
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        b0[k] = _mm_set1_pd (sections[k].b0);
+        b1[k] = _mm_set1_pd (sections[k].b1);
+        b2[k] = _mm_set1_pd (sections[k].b2);
+        a1[k] = _mm_set1_pd (sections[k].a1);
+        a2[k] = _mm_set1_pd (sections[k].a2);
+        z1[k] = _mm_set_pd (state[k][1].z1, state[k][0].z1);
+        z2[k] = _mm_set_pd (state[k][1].z2, state[k][0].z2);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto x = _mm_set_pd ((double) right[i], (double) left[i]);
+        __m128 narrowed = _mm_setzero_ps();
+
+        for (int k = 0; k < numSections; ++k)
+        {
+            const auto y = _mm_add_pd (_mm_mul_pd (b0[k], x), z1[k]);
+            z1[k] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[k], x), _mm_mul_pd (a1[k], y)), z2[k]);
+            z2[k] = _mm_sub_pd (_mm_mul_pd (b2[k], x), _mm_mul_pd (a2[k], y));
+            narrowed = _mm_cvtpd_ps (y);
+            x = _mm_cvtps_pd (narrowed);
+        }
+
+        left[i] = _mm_cvtss_f32 (narrowed);
+        right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (narrowed, narrowed, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        _mm_storel_pd (&state[k][0].z1, z1[k]);
+        _mm_storeh_pd (&state[k][1].z1, z1[k]);
+        _mm_storel_pd (&state[k][0].z2, z2[k]);
+        _mm_storeh_pd (&state[k][1].z2, z2[k]);
+    }
+#else
     for (int i = 0; i < n; ++i)
     {
         left[i] = runCascade (sections, state, 0, left[i]);
         right[i] = runCascade (sections, state, 1, right[i]);
     }
+#endif
 }
 
 float ClipLowpass::processSample (int channel, float x) noexcept

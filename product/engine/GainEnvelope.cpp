@@ -9,7 +9,6 @@ namespace tarvo
 namespace
 {
     constexpr float notCached = std::numeric_limits<float>::quiet_NaN();
-    constexpr double msPerSecond = 1000.0;
 
     // The smallest power of two strictly above n.
     int powerOfTwoAbove (int n)
@@ -23,9 +22,6 @@ namespace
         return (int) (v + 1);
     }
 
-    // Queue positions count up without wrapping; pulled back by whole capacities long before
-    // they could overflow.
-    constexpr int positionRebaseThreshold = 1 << 30;
 } // namespace
 
 //==============================================================================
@@ -50,19 +46,6 @@ void BoxFilter::fill (float value) noexcept
     cachedSum = std::numeric_limits<double>::quiet_NaN();
 }
 
-float BoxFilter::process (float x) noexcept
-{
-    sum += (double) x - (double) ring[(size_t) ((writeIndex - length) & mask)];
-    ring[(size_t) writeIndex] = x;
-    writeIndex = (writeIndex + 1) & mask;
-
-    if (sum == cachedSum)
-        return cachedMean;
-
-    cachedSum = sum;
-    cachedMean = (float) (sum / length);
-    return cachedMean;
-}
 
 //==============================================================================
 GainEnvelope::GainEnvelope()
@@ -170,80 +153,8 @@ void GainEnvelope::reset() noexcept
     current = minOutput = heldMinimum = 1.0f;
 }
 
-float GainEnvelope::slidingMinimum (float r) noexcept
-{
-    while (minTail != minHead && r <= minValues[(size_t) ((minTail - 1) & minMask)])
-        --minTail;
 
-    minValues[(size_t) (minTail & minMask)] = r;
-    minStamps[(size_t) (minTail & minMask)] = minClock;
-    ++minTail;
 
-    while (minClock - minStamps[(size_t) (minHead & minMask)] >= minWindow)
-        ++minHead;
-
-    ++minClock;
-
-    if (minHead >= positionRebaseThreshold)
-    {
-        const auto shift = minHead & ~minMask;
-        minHead -= shift;
-        minTail -= shift;
-    }
-
-    return minValues[(size_t) (minHead & minMask)];
-}
-
-float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
-{
-    if (gain == key)
-        return value;
-
-    key = gain;
-    value = gain > 0.0f ? std::max (minimumDb, 20.0f * std::log10 (gain)) : minimumDb;
-    return value;
-}
-
-float GainEnvelope::step (float level) noexcept
-{
-    const auto g = level > target ? target / level : 1.0f;
-
-    gainRing[(size_t) gainWrite] = g;
-    auto r = gainRing[(size_t) ((gainWrite - gainLag) & gainMask)];
-    r = std::min (r, heldMinimum);
-    heldMinimum = 1.0f;
-    gainWrite = (gainWrite + 1) & gainMask;
-
-    const auto m = slidingMinimum (r);
-    minOutput = m;
-
-    if (shrinkCountdown > 0 && --shrinkCountdown == 0)
-        minWindow = std::max (1, window + 1);
-
-    const auto s = boxB.process (boxA.process (m));
-
-    if (current > s)
-    {
-        current = s;
-        return current;
-    }
-
-    const auto d = toDb (current, currentKey, currentValue);
-    depthDb = -d + (depthDb + d) * depthCoefficient;
-
-    constexpr float depthStepDb = 3.0f;
-    constexpr float maximumStretch = 3.0f;
-    const auto t = (std::clamp (depthDb / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
-
-    if (! (t == cachedReleaseMs))
-    {
-        cachedReleaseMs = t;
-        releaseCoefficient = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
-    }
-
-    current = s + (current - s) * releaseCoefficient;
-    return current;
-}
 
 void GainEnvelope::copyStateFrom (const GainEnvelope& other) noexcept
 {

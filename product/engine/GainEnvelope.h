@@ -2,6 +2,8 @@
 
 #include "framework/processor/DelayLine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -128,8 +130,103 @@ private:
     static float toDb (float gain, float& key, float& value) noexcept;
     float slidingMinimum (float r) noexcept;
 
+    // Queue positions count up without wrapping; pulled back by whole capacities long before
+    // they could overflow.
+    static constexpr int positionRebaseThreshold = 1 << 30;
+    static constexpr double msPerSecond = 1000.0;
+
     int maxWindowSize = 2;
     int minMask = 0;
     int gainMask = 0;
 };
+
+// The per-sample path is inline so that the engine's loops can keep it in registers.
+inline float BoxFilter::process (float x) noexcept
+{
+    sum += (double) x - (double) ring[(size_t) ((writeIndex - length) & mask)];
+    ring[(size_t) writeIndex] = x;
+    writeIndex = (writeIndex + 1) & mask;
+
+    if (sum == cachedSum)
+        return cachedMean;
+
+    cachedSum = sum;
+    cachedMean = (float) (sum / length);
+    return cachedMean;
+}
+
+inline float GainEnvelope::slidingMinimum (float r) noexcept
+{
+    while (minTail != minHead && r <= minValues[(size_t) ((minTail - 1) & minMask)])
+        --minTail;
+
+    minValues[(size_t) (minTail & minMask)] = r;
+    minStamps[(size_t) (minTail & minMask)] = minClock;
+    ++minTail;
+
+    while (minClock - minStamps[(size_t) (minHead & minMask)] >= minWindow)
+        ++minHead;
+
+    ++minClock;
+
+    if (minHead >= positionRebaseThreshold)
+    {
+        const auto shift = minHead & ~minMask;
+        minHead -= shift;
+        minTail -= shift;
+    }
+
+    return minValues[(size_t) (minHead & minMask)];
+}
+
+inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
+{
+    if (gain == key)
+        return value;
+
+    key = gain;
+    value = gain > 0.0f ? std::max (minimumDb, 20.0f * std::log10 (gain)) : minimumDb;
+    return value;
+}
+
+inline float GainEnvelope::step (float level) noexcept
+{
+    const auto g = level > target ? target / level : 1.0f;
+
+    gainRing[(size_t) gainWrite] = g;
+    auto r = gainRing[(size_t) ((gainWrite - gainLag) & gainMask)];
+    r = std::min (r, heldMinimum);
+    heldMinimum = 1.0f;
+    gainWrite = (gainWrite + 1) & gainMask;
+
+    const auto m = slidingMinimum (r);
+    minOutput = m;
+
+    if (shrinkCountdown > 0 && --shrinkCountdown == 0)
+        minWindow = std::max (1, window + 1);
+
+    const auto s = boxB.process (boxA.process (m));
+
+    if (current > s)
+    {
+        current = s;
+        return current;
+    }
+
+    const auto d = toDb (current, currentKey, currentValue);
+    depthDb = -d + (depthDb + d) * depthCoefficient;
+
+    constexpr float depthStepDb = 3.0f;
+    constexpr float maximumStretch = 3.0f;
+    const auto t = (std::clamp (depthDb / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
+
+    if (! (t == cachedReleaseMs))
+    {
+        cachedReleaseMs = t;
+        releaseCoefficient = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
+    }
+
+    current = s + (current - s) * releaseCoefficient;
+    return current;
+}
 } // namespace tarvo

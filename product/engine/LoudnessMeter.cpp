@@ -1,5 +1,6 @@
 #include "product/engine/LoudnessMeter.h"
 
+#include "product/engine/Float4.h"
 #include "product/engine/TruePeakTables.h"
 
 #include <algorithm>
@@ -19,6 +20,10 @@ namespace
     constexpr double rangeLowPercentile = 0.1;
     constexpr double rangeHighPercentile = 0.95;
     constexpr float truePeakFloor = 1e-6f;
+    // Samples per true-peak group: one bound check decides whether a whole group can raise the peak.
+    constexpr int truePeakGroup = 16;
+    // Widens the bound past the rounding of a 16-term float sum (about 16 ulp) with a wide margin.
+    constexpr double truePeakBoundMargin = 1.0 + 1e-5;
 
     float decibelsOf (float linear) noexcept
     {
@@ -60,7 +65,18 @@ LoudnessMeter::LoudnessMeter()
 
     for (int p = 0; p < truePeakPhases; ++p)
         for (int q = 0; q < truePeakTaps; ++q)
+        {
             truePeakTable[(size_t) (p * truePeakTaps + q)] = taps[(size_t) (truePeakPhases * q + p)];
+            truePeakTableByTap[(size_t) (truePeakPhases * q + p)] = taps[(size_t) (truePeakPhases * q + p)];
+        }
+
+    for (int p = 0; p < truePeakPhases; ++p)
+    {
+        auto sum = 0.0;
+        for (int q = 0; q < truePeakTaps; ++q)
+            sum += std::abs ((double) truePeakTable[(size_t) (p * truePeakTaps + q)]);
+        truePeakGainBound = std::max (truePeakGainBound, sum * truePeakBoundMargin);
+    }
 }
 
 double LoudnessMeter::loudnessOf (double meanPower) noexcept
@@ -119,6 +135,8 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& chunk) noexcept
         data[c] = chunk.getReadPointer (c);
 
     auto peak = truePeakMax;
+    for (int c = 0; c < measured; ++c)
+        peak = truePeakOfChannel (c, data[c], numSamples, peak);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -127,7 +145,6 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& chunk) noexcept
         for (int c = 0; c < measured; ++c)
         {
             const auto x = data[c][i];
-            peak = std::max (peak, truePeakSample (c, x));
             const auto y = kWeighting.processSample (c, (double) x);
             power += y * y;
         }
@@ -142,6 +159,42 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& chunk) noexcept
     truePeakMaxDb.exchange (decibelsOf (truePeakMax));
 }
 
+// Any interpolated value is at most the window's largest |x| times a phase's sum of absolute taps;
+// while that bound stays below the running peak, a group of samples only has to enter the ring.
+float LoudnessMeter::truePeakOfChannel (int channel, const float* x, int n, float peak) noexcept
+{
+    auto& ring = truePeakRing[(size_t) channel];
+    auto& pos = truePeakPos[(size_t) channel];
+
+    for (int start = 0; start < n; start += truePeakGroup)
+    {
+        const auto end = std::min (n, start + truePeakGroup);
+
+        // The ring holds the 16 samples before the group, which cover every window reaching back.
+        auto largest = 0.0f;
+        for (auto v : ring)
+            largest = std::max (largest, std::abs (v));
+        for (int i = start; i < end; ++i)
+            largest = std::max (largest, std::abs (x[i]));
+
+        if ((double) largest * truePeakGainBound < (double) peak)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                ring[(size_t) pos] = x[i];
+                ring[(size_t) (pos + truePeakTaps)] = x[i];
+                pos = (pos + 1) & (truePeakTaps - 1);
+            }
+            continue;
+        }
+
+        for (int i = start; i < end; ++i)
+            peak = std::max (peak, truePeakSample (channel, x[i]));
+    }
+
+    return peak;
+}
+
 float LoudnessMeter::truePeakSample (int channel, float x) noexcept
 {
     auto& ring = truePeakRing[(size_t) channel];
@@ -151,20 +204,21 @@ float LoudnessMeter::truePeakSample (int channel, float x) noexcept
     ring[(size_t) (pos + truePeakTaps)] = x;
     pos = (pos + 1) & (truePeakTaps - 1);
 
-    // After the write, the 16 newest samples sit at pos .. pos + 15, the newest last.
+    // After the write, the 16 newest samples sit at pos .. pos + 15, the newest last. The four
+    // phases run side by side, each lane summing its taps in the same order as a scalar loop would.
     const auto* newest = ring.data() + pos + truePeakTaps - 1;
+    auto sums = Float4::expand (0.0f);
+
+    for (int q = 0; q < truePeakTaps; ++q)
+        sums = Float4::multiplyAdd (sums, loadFloat4 (truePeakTableByTap.data() + truePeakPhases * q),
+                                    Float4::expand (newest[-q]));
+
+    alignas (16) float lanes[truePeakPhases];
+    storeFloat4 (lanes, sums);
     auto result = 0.0f;
 
-    for (int p = 0; p < truePeakPhases; ++p)
-    {
-        const auto* taps = truePeakTable.data() + p * truePeakTaps;
-        auto sum = 0.0f;
-
-        for (int q = 0; q < truePeakTaps; ++q)
-            sum += taps[q] * newest[-q];
-
+    for (auto sum : lanes)
         result = std::max (result, std::abs (sum));
-    }
 
     return result;
 }

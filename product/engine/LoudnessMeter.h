@@ -89,9 +89,13 @@ private:
 
     /** g4 stored phase by phase: tap q of phase p at 16 p + q. */
     std::array<float, truePeakPhases * truePeakTaps> truePeakTable {};
+    /** The same taps tap by tap: phase p of tap q at 4 q + p, for four phases at once. */
+    std::array<float, truePeakPhases * truePeakTaps> truePeakTableByTap {};
     /** The last 16 samples of each channel, each stored twice so the 16 newest are contiguous. */
     std::array<std::array<float, 2 * truePeakTaps>, maxChannels> truePeakRing {};
     std::array<std::int32_t, maxChannels> truePeakPos {};
+    /** The largest sum of absolute taps of any phase, rounded up and widened past float rounding. */
+    double truePeakGainBound = 0.0;
 
 public:
     /** Highest absolute interpolated sample value (linear) since the last restart; audio thread. */
@@ -112,6 +116,7 @@ public:
 
 private:
     float truePeakSample (int channel, float x) noexcept;
+    float truePeakOfChannel (int channel, const float* x, int n, float peak) noexcept;
     void closeSubBlock() noexcept;
     double meanOfLast (int count) const noexcept;
     void updateIntegrated() noexcept;

@@ -5,6 +5,11 @@
 
 namespace tarvo
 {
+// The knee-mode constants in single precision: N = 10^0.1, knee 0.7 N, scale N - knee.
+const float SoftClipper::curveLimitFloat = std::pow (10.0f, 0.1f);
+const float SoftClipper::kneeFloat = 0.7f * SoftClipper::curveLimitFloat;
+const float SoftClipper::scaleFloat = SoftClipper::curveLimitFloat - SoftClipper::kneeFloat;
+
 namespace
 {
 constexpr double ln2 = 0.6931471805599453;
@@ -20,10 +25,6 @@ constexpr double illConditionedTolerance = 0.001;
 // cosh overflows far above this; the slope term is -1 to double precision long before.
 constexpr double maxCoshArgument = 30.0;
 
-// The knee-mode constants in single precision: N = 10^0.1, knee 0.7 N, scale N - knee.
-const float curveLimit = std::pow (10.0f, 0.1f);
-const float kneeFloat = 0.7f * curveLimit;
-const float scaleFloat = curveLimit - kneeFloat;
 
 double tolerance (double x) noexcept { return illConditionedTolerance * std::max (std::abs (x), 1.0); }
 
@@ -100,16 +101,6 @@ double adaaFirstDifference (double x0, double f0, double xp, double fp) noexcept
 
     const auto m = (x0 + xp) / 2.0;
     return clipResidualAd1 (m) + d * d * residualSlope (m) / 24.0;
-}
-
-float SoftClipper::processKnee (float x) noexcept
-{
-    const auto magnitude = std::abs (x);
-    if (magnitude <= kneeFloat)
-        return x;
-
-    const auto clipped = kneeFloat + scaleFloat * std::tanh ((magnitude - kneeFloat) / scaleFloat);
-    return std::copysign (clipped, x);
 }
 
 float SoftClipper::processAdaa (int channel, float input) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace tarvo
 {
 /** The clip curve's residual r(v) = c(v) - v: 0 up to the knee, odd. c(v) is straight up to the knee
@@ -40,7 +42,20 @@ public:
     static constexpr double scaleCubed = 0.05387208250415976;
 
     /** The curve in single precision: unchanged up to the knee, then the tanh bend. No delay. */
-    static float processKnee (float x) noexcept;
+    static float processKnee (float x) noexcept
+    {
+        const auto magnitude = std::abs (x);
+        if (magnitude <= kneeFloat)
+            return x;
+
+        const auto clipped = kneeFloat + scaleFloat * std::tanh ((magnitude - kneeFloat) / scaleFloat);
+        return std::copysign (clipped, x);
+    }
+
+    /** N, the knee 0.7 N and the scale N - knee in single precision, for processKnee. */
+    static const float curveLimitFloat;
+    static const float kneeFloat;
+    static const float scaleFloat;
 
     /** The ADAA-clipped value of the channel's previous input (one sample of delay); updates the channel. */
     float processAdaa (int channel, float x) noexcept;

@@ -704,23 +704,37 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
             std::fill_n (clippedWork[1].begin(), m, 0.0f);
         c.clipLowpass.process (clippedWork[0].data(), clippedWork[1].data(), m);
 
-        for (int j = 0; j < m; ++j)
+        // Channel by channel with the all-pass state in locals; the channels do not interact here.
+        const auto* mixes = clipMixWork.data();
+        const auto coefficient = clipAllpassCoefficient;
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto mix = clipMixWork[(size_t) j];
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto y = clippedWork[(size_t) ch][(size_t) j];
-                const auto v = clipAllpassCoefficient * (y - allpassOut[(size_t) ch]) + allpassIn[(size_t) ch];
-                allpassIn[(size_t) ch] = y;
-                allpassOut[(size_t) ch] = v;
+            const auto* clipped = clippedWork[(size_t) ch].data();
+            const auto* unclipped = unclippedWork[(size_t) ch].data();
+            auto* ring = unclippedRing[(size_t) ch].data();
+            auto* out = upData[ch];
+            auto in = allpassIn[(size_t) ch];
+            auto previous = allpassOut[(size_t) ch];
+            auto index = unclippedIndex;
 
-                auto& ring = unclippedRing[(size_t) ch];
-                ring[unclippedIndex] = unclippedWork[(size_t) ch][(size_t) j];
-                const auto d = ring[(std::uint8_t) (unclippedIndex - clipDelay)];
-                upData[ch][j] = mix >= 1.0f ? v : d + (v - d) * mix;
+            for (int j = 0; j < m; ++j)
+            {
+                const auto mix = mixes[j];
+                const auto y = clipped[j];
+                const auto v = coefficient * (y - previous) + in;
+                in = y;
+                previous = v;
+
+                ring[index] = unclipped[j];
+                const auto d = ring[(std::uint8_t) (index - clipDelay)];
+                out[j] = mix >= 1.0f ? v : d + (v - d) * mix;
+                ++index;
             }
-            ++unclippedIndex;
+
+            allpassIn[(size_t) ch] = in;
+            allpassOut[(size_t) ch] = previous;
         }
+        unclippedIndex = (std::uint8_t) (unclippedIndex + m);
     }
     else
     {

@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+ #include <immintrin.h>
+ #define TARVO_WIDE_TRUE_PEAK 1
+#else
+ #define TARVO_WIDE_TRUE_PEAK 0
+#endif
+
 namespace tarvo
 {
 namespace
@@ -15,6 +22,14 @@ constexpr int sinc4xFirstTapOffset = 24;
 constexpr int bs1770FirstTapOffset = 26;
 constexpr int bs1770Taps = 12;
 constexpr int samplesPerStep = 4;
+
+#if TARVO_WIDE_TRUE_PEAK
+bool cpuHasAvx() noexcept
+{
+    static const bool hasAvx = [] { __builtin_cpu_init(); return __builtin_cpu_supports ("avx") != 0; }();
+    return hasAvx;
+}
+#endif
 } // namespace
 
 TruePeakDetector::TruePeakDetector() : tables (TruePeakTables::get()) {}
@@ -75,7 +90,7 @@ void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
     auto* out = peaks.data();
     const auto zero = Float4::expand (0.0f);
 
-    int j = 0;
+    int j = interpolateWide (x, n, channel);
 
     for (; j + samplesPerStep <= n; j += samplesPerStep)
     {
@@ -145,6 +160,79 @@ void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
                                           Float4::max (Float4::abs (quarter), Float4::abs (published)));
         out[2 * j + channel] = std::max (0.0f, maxLane (largest));
     }
+}
+
+// The same steps with all eight 8x phases in one eight-lane register: each lane sees the same
+// multiplications and additions in the same order, so the peaks are identical. Returns how many
+// samples it formed (0 without AVX).
+#if TARVO_WIDE_TRUE_PEAK
+__attribute__ ((target ("avx")))
+#endif
+int TruePeakDetector::interpolateWide (const float* x, int n, int channel) noexcept
+{
+#if TARVO_WIDE_TRUE_PEAK
+    if (! cpuHasAvx())
+        return 0;
+
+    const auto* g8 = tables.sinc8x.data();
+    const auto* g4 = tables.sinc4x.data();
+    const auto* bs = tables.bs1770.data();
+    auto* out = peaks.data();
+
+    int j = 0;
+
+    for (; j + samplesPerStep <= n; j += samplesPerStep)
+    {
+        __m256 eight[samplesPerStep];
+        __m128 quarter[samplesPerStep], published[samplesPerStep];
+
+        for (int s = 0; s < samplesPerStep; ++s)
+        {
+            eight[s] = _mm256_setzero_ps();
+            quarter[s] = published[s] = _mm_setzero_ps();
+        }
+
+        for (int m = 0; m < sinc8xTapsPerPhase; ++m)
+        {
+            const auto c = _mm256_loadu_ps (g8 + sinc8xPhases * m);
+
+            for (int s = 0; s < samplesPerStep; ++s)
+                eight[s] = _mm256_add_ps (eight[s], _mm256_mul_ps (c, _mm256_set1_ps (x[j + s - m])));
+        }
+
+        for (int q = 0; q < sinc4xTapsPerPhase; ++q)
+        {
+            const auto c = _mm_loadu_ps (g4 + sinc4xPhases * q);
+
+            for (int s = 0; s < samplesPerStep; ++s)
+                quarter[s] = _mm_add_ps (quarter[s], _mm_mul_ps (c, _mm_set1_ps (x[j + s - sinc4xFirstTapOffset - q])));
+        }
+
+        for (int r = 0; r < bs1770Taps; ++r)
+        {
+            const auto c = _mm_loadu_ps (bs + 4 * r);
+
+            for (int s = 0; s < samplesPerStep; ++s)
+                published[s] =
+                    _mm_add_ps (published[s], _mm_mul_ps (c, _mm_set1_ps (x[j + s - bs1770FirstTapOffset - r])));
+        }
+
+        for (int s = 0; s < samplesPerStep; ++s)
+        {
+            const auto low = Float4::abs (Float4::fromNative (_mm256_castps256_ps128 (eight[s])));
+            const auto high = Float4::abs (Float4::fromNative (_mm256_extractf128_ps (eight[s], 1)));
+            const auto largest = Float4::max (Float4::max (low, high),
+                                              Float4::max (Float4::abs (Float4::fromNative (quarter[s])),
+                                                           Float4::abs (Float4::fromNative (published[s]))));
+            out[2 * (j + s) + channel] = std::max (0.0f, maxLane (largest));
+        }
+    }
+
+    return j;
+#else
+    juce::ignoreUnused (x, n, channel);
+    return 0;
+#endif
 }
 
 void TruePeakDetector::advance (int channel, int n) noexcept

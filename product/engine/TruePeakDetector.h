@@ -67,5 +67,6 @@ private:
     int maxBlock = 0;
 
     void interpolate (const float* x, int n, int channel) noexcept;
+    int interpolateWide (const float* x, int n, int channel) noexcept;
 };
 } // namespace tarvo
