@@ -58,6 +58,17 @@ void LoudnessMeter::Histogram::add (float loudness, double power) noexcept
     powerSums[bin] += power;
 }
 
+LoudnessMeter::Histogram::Sum LoudnessMeter::Histogram::sumFrom (int firstBin) const noexcept
+{
+    Sum sum;
+    for (int b = juce::jmax (0, firstBin); b < histogramBins; ++b)
+    {
+        sum.count += counts[(size_t) b];
+        sum.power += powerSums[(size_t) b];
+    }
+    return sum;
+}
+
 //==============================================================================
 LoudnessMeter::LoudnessMeter()
 {
@@ -284,53 +295,26 @@ void LoudnessMeter::closeSubBlock() noexcept
 
 void LoudnessMeter::updateIntegrated() noexcept
 {
-    const auto& h = momentaryHistogram;
-    std::int64_t total = 0;
-    double totalPower = 0.0;
-
-    for (int b = 0; b < histogramBins; ++b)
-    {
-        total += h.counts[(size_t) b];
-        totalPower += h.powerSums[(size_t) b];
-    }
-
-    if (total == 0)
+    const auto all = momentaryHistogram.sumFrom (0);
+    if (all.count == 0)
         return;
 
-    const auto gate = (float) loudnessOf (totalPower / (double) total) - integratedRelativeGateLu;
-    std::int64_t gated = 0;
-    double gatedPower = 0.0;
+    const auto gate = (float) loudnessOf (all.power / (double) all.count) - integratedRelativeGateLu;
+    const auto gated = momentaryHistogram.sumFrom (Histogram::firstBinAtOrAbove (gate));
 
-    for (int b = Histogram::firstBinAtOrAbove (gate); b < histogramBins; ++b)
-    {
-        gated += h.counts[(size_t) b];
-        gatedPower += h.powerSums[(size_t) b];
-    }
-
-    integratedLufs.exchange (gated >= 1 ? (float) loudnessOf (gatedPower / (double) gated) : noMeasurement);
+    integratedLufs.exchange (gated.count >= 1 ? (float) loudnessOf (gated.power / (double) gated.count) : noMeasurement);
 }
 
 void LoudnessMeter::updateRange() noexcept
 {
     const auto& h = shortTermHistogram;
-    std::int64_t total = 0;
-    double totalPower = 0.0;
-
-    for (int b = 0; b < histogramBins; ++b)
-    {
-        total += h.counts[(size_t) b];
-        totalPower += h.powerSums[(size_t) b];
-    }
-
-    if (total == 0)
+    const auto all = h.sumFrom (0);
+    if (all.count == 0)
         return;
 
-    const auto gate = (float) loudnessOf (totalPower / (double) total) - rangeRelativeGateLu;
+    const auto gate = (float) loudnessOf (all.power / (double) all.count) - rangeRelativeGateLu;
     const auto first = Histogram::firstBinAtOrAbove (gate);
-    std::int64_t gated = 0;
-
-    for (int b = first; b < histogramBins; ++b)
-        gated += h.counts[(size_t) b];
+    const auto gated = h.sumFrom (first).count;
 
     if (gated < 2)
         return;

@@ -72,8 +72,16 @@ private:
         std::array<std::int64_t, histogramBins> counts {};
         std::array<double, histogramBins> powerSums {};
 
+        /** Blocks counted and their summed power, from a bin to the top. */
+        struct Sum
+        {
+            std::int64_t count = 0;
+            double power = 0.0;
+        };
+
         void clear() noexcept;
         void add (float loudness, double power) noexcept;
+        Sum sumFrom (int firstBin) const noexcept;
         static int binOf (float loudness) noexcept;
         static int firstBinAtOrAbove (float loudness) noexcept;
     };
