@@ -1,6 +1,8 @@
 #include "product/engine/ClipLowpass.h"
 #include "tests/support/AllocationCounter.h"
 
+#include "tests/support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -131,11 +133,7 @@ TEST (ClipLowpass, EverySectionIsStableAndACutoffAtNyquistPassesThrough)
             EXPECT_LT (std::abs (s.a1), 1.0 + s.a2) << c.hostRate << " x" << c.factor;
         }
 
-        std::mt19937 rng (23);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> signal (256);
-        for (auto& v : signal)
-            v = dist (rng);
+        const auto signal = halvex::test::seededNoise (256, 23);
         auto output = signal;
         filter.process (output.data(), nullptr, (int) output.size());
 

@@ -1,5 +1,7 @@
 #include "product/engine/HalfbandStage.h"
 
+#include "tests/support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,12 +11,7 @@ namespace
 {
 std::vector<float> noise (size_t length, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> signal (length);
-    for (auto& v : signal)
-        v = dist (rng);
-    return signal;
+    return halvex::test::seededNoise (length, seed);
 }
 
 // Plain convolution of x with h (zeros before x).

@@ -1,6 +1,8 @@
 #include "product/engine/Oversampler.h"
 #include "tests/support/AllocationCounter.h"
 
+#include "tests/support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -51,12 +53,7 @@ std::vector<float> impulse (size_t length, size_t at)
 
 std::vector<float> noise (size_t length, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> signal (length);
-    for (auto& v : signal)
-        v = dist (rng);
-    return signal;
+    return halvex::test::seededNoise (length, seed);
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "product/engine/SoftClipper.h"
 #include "tests/support/AllocationCounter.h"
 
+#include "tests/support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,11 +26,7 @@ double curve (double v) { return v + tarvo::clipResidual (v); }
 
 TEST (SoftClipper, InputsWithinTheKneePassUnchangedInBothModes)
 {
-    std::mt19937 rng (17);
-    std::uniform_real_distribution<float> dist (-0.8812f, 0.8812f);
-    std::vector<float> input (500);
-    for (auto& v : input)
-        v = dist (rng);
+    auto input = halvex::test::seededNoise (500, 17, -0.8812f, 0.8812f);
     input[0] = 0.8812f;
     input[1] = -0.8812f;
 

@@ -2,6 +2,8 @@
 #include "product/engine/TruePeakDetector.h"
 #include "tests/support/AllocationCounter.h"
 
+#include "tests/support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -151,11 +153,7 @@ TEST (TruePeakTables, FourTimesSincPhasesMirrorEachOther)
 
 TEST (TruePeakDetector, MatchesThePlainPhaseSumsForEveryChunkSize)
 {
-    std::mt19937 rng (1234);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::vector<float> signal (300);
-    for (auto& v : signal)
-        v = noise (rng);
+    const auto signal = halvex::test::seededNoise (300, 1234);
 
     const auto expected = referencePeaks (signal);
 
@@ -296,11 +294,7 @@ TEST (TruePeakDetector, WindowsThatCannotReachTheTargetGiveZeroPeaks)
 TEST (TruePeakDetector, PrepareAndResetStartFromZeroHistory)
 {
     constexpr int chunk = 48;
-    std::vector<float> noise (chunk);
-    std::mt19937 rng (99);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (auto& v : noise)
-        v = dist (rng);
+    const auto noise = halvex::test::seededNoise (chunk, 99);
 
     std::vector<float> impulse (chunk, 0.0f);
     impulse[3] = 1.0f;
@@ -350,11 +344,7 @@ TEST (TruePeakDetector, ChannelsKeepSeparateHistories)
 TEST (TruePeakDetector, ProcessingNeverAllocatesAfterPrepare)
 {
     constexpr int maxBlock = 80;
-    std::vector<float> signal (maxBlock);
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (auto& v : signal)
-        v = dist (rng);
+    const auto signal = halvex::test::seededNoise (maxBlock, 3);
 
     tarvo::TruePeakDetector detector;
     detector.prepare (maxBlock);
