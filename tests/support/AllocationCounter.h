@@ -21,8 +21,6 @@ public:
     long allocations() const noexcept;
     /** Calls of any operator delete with a non-null pointer on this thread since construction. */
     long deallocations() const noexcept;
-    /** The same as allocations(). */
-    long count() const noexcept { return allocations(); }
 
 private:
     long allocationsAtStart;
