@@ -21,7 +21,13 @@ public:
     int getDspLatencySamples() override { return latency; }
 };
 
-enum Mode { processed, bypassed, levelMatch, delta };
+enum Mode
+{
+    processed,
+    bypassed,
+    levelMatch,
+    delta
+};
 
 // One 512-sample stereo block at 48 kHz through processBlock, in a steady state of each mode.
 void frameworkBlock (benchmark::State& state)

@@ -51,7 +51,8 @@ void limiterEngineBlock (benchmark::State& state)
 
     state.SetItemsProcessed (state.iterations() * blockSize);
     const auto audioSeconds = (double) state.iterations() * blockSize / rate;
-    state.counters["core%"] = benchmark::Counter (audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core%"] =
+        benchmark::Counter (audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

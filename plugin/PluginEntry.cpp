@@ -1,6 +1,3 @@
 #include "product/engine/TarvoProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new tarvo::TarvoProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new tarvo::TarvoProcessor(); }

@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrender-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-    xvfb xauth x11-utils patch
+    xvfb xauth x11-utils patch clang-format
 )
 
 sudo_cmd=()

@@ -6,10 +6,7 @@
 
 namespace varnel
 {
-ABCompare::ABCompare (juce::AudioProcessorValueTreeState& parametersToUse)
-    : parameters (&parametersToUse)
-{
-}
+ABCompare::ABCompare (juce::AudioProcessorValueTreeState& parametersToUse) : parameters (&parametersToUse) {}
 
 void ABCompare::selectSlot (int slotIndex)
 {

@@ -34,10 +34,7 @@ public:
     void setDelay (int newDelay, int fadeSamples) noexcept;
 
     /** Writes one sample of a channel at the write index. */
-    void write (int channel, float sample) noexcept
-    {
-        buffer.getWritePointer (channel)[writeIndex] = sample;
-    }
+    void write (int channel, float sample) noexcept { buffer.getWritePointer (channel)[writeIndex] = sample; }
 
     /** The delayed sample of a channel at the write index, crossfaded while a fade runs. */
     float read (int channel) const noexcept
@@ -49,8 +46,9 @@ public:
             return y;
 
         const float o = ring[(writeIndex - previousDelay) & mask];
-        const float g = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi
-                                                * (1.0f - (float) fadeRemaining / (float) fadeLength));
+        const float g =
+            0.5f
+            - 0.5f * std::cos (juce::MathConstants<float>::pi * (1.0f - (float) fadeRemaining / (float) fadeLength));
         return o + g * (y - o);
     }
 
@@ -70,13 +68,13 @@ public:
     /** True while a crossfade between two delays runs. */
     bool isFading() const noexcept { return fadeRemaining > 0; }
 
-    juce::AudioBuffer<float> buffer;  ///< one ring per channel, `length` samples each
-    int length = 1;                   ///< ring length in samples, a power of two
+    juce::AudioBuffer<float> buffer; ///< one ring per channel, `length` samples each
+    int length = 1;                  ///< ring length in samples, a power of two
     int writeIndex = 0;
-    int delay = 0;                    ///< current delay in samples, 0 .. length - 1
-    int previousDelay = 0;            ///< the delay being faded out
-    int fadeRemaining = 0;            ///< samples left in the running crossfade; 0: none
-    int fadeLength = 0;               ///< length of the running crossfade
-    int pendingDelay = -1;            ///< delay asked for during a fade; -1: none
+    int delay = 0;         ///< current delay in samples, 0 .. length - 1
+    int previousDelay = 0; ///< the delay being faded out
+    int fadeRemaining = 0; ///< samples left in the running crossfade; 0: none
+    int fadeLength = 0;    ///< length of the running crossfade
+    int pendingDelay = -1; ///< delay asked for during a fade; -1: none
 };
 } // namespace varnel

@@ -41,10 +41,10 @@ struct KWeightingFilter
                 stage1State[ch][k] = stage2State[ch][k] = 0.0;
     }
 
-    Coefficients stage1;                      ///< high-shelf pre-filter
-    Coefficients stage2;                      ///< RLB high-pass
-    double stage1State[numChannels][2] {};    ///< z1, z2 of stage 1 per channel
-    double stage2State[numChannels][2] {};    ///< z1, z2 of stage 2 per channel
+    Coefficients stage1;                   ///< high-shelf pre-filter
+    Coefficients stage2;                   ///< RLB high-pass
+    double stage1State[numChannels][2] {}; ///< z1, z2 of stage 1 per channel
+    double stage2State[numChannels][2] {}; ///< z1, z2 of stage 2 per channel
 
 private:
     static double runStage (const Coefficients& c, double (&z)[2], double x) noexcept

@@ -59,11 +59,11 @@ void LevelMatcher::closeBlock() noexcept
     targetGain = std::pow (10.0, (double) correctionDb / 20.0);
 }
 
-void LevelMatcher::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& processed,
-                            int numChannels, int numSamples, bool on) noexcept
+void LevelMatcher::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& processed, int numChannels,
+                            int numSamples, bool on) noexcept
 {
-    const int channels = juce::jmax (0, juce::jmin (numChannels, KWeightingFilter::numChannels,
-                                                    dry.getNumChannels(), processed.getNumChannels()));
+    const int channels = juce::jmax (0, juce::jmin (numChannels, KWeightingFilter::numChannels, dry.getNumChannels(),
+                                                    processed.getNumChannels()));
 
     if (on)
     {

@@ -25,11 +25,11 @@ namespace varnel
 class LevelMatcher
 {
 public:
-    static constexpr int windowBlocks = 30;        ///< 30 blocks of 100 ms: a three-second window
-    static constexpr int minimumBlocks = 5;        ///< first target after 500 ms of measured audio
+    static constexpr int windowBlocks = 30; ///< 30 blocks of 100 ms: a three-second window
+    static constexpr int minimumBlocks = 5; ///< first target after 500 ms of measured audio
     static constexpr double blockSeconds = 0.1;
     static constexpr double gainTimeConstantSeconds = 1.5;
-    static constexpr double gateMeanSquare = 1.1724653045822956e-7;  ///< 10^-6.9309: -70 LUFS
+    static constexpr double gateMeanSquare = 1.1724653045822956e-7; ///< 10^-6.9309: -70 LUFS
     static constexpr float maxCorrectionDb = 24.0f;
     static constexpr double settledTolerance = 1e-5;
 
@@ -42,8 +42,8 @@ public:
 
     /** Measures dry and processed (when on) and scales the first min(numChannels, 2) channels of
         processed by the gain. dry must hold at least numSamples samples per measured channel. */
-    void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& processed,
-                  int numChannels, int numSamples, bool on) noexcept;
+    void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& processed, int numChannels,
+                  int numSamples, bool on) noexcept;
 
     KWeightingFilter dryWeighting;
     KWeightingFilter wetWeighting;
@@ -56,10 +56,10 @@ public:
     int ringIndex = 0;
     int ringFilled = 0;
     bool active = false;
-    double gain = 1.0;                       ///< linear gain on the processed signal
+    double gain = 1.0; ///< linear gain on the processed signal
     double targetGain = 1.0;
-    double smoothing = 1e-5;                 ///< one-pole coefficient per sample
-    std::atomic<float> gainDb { 0.0f };      ///< published gain in dB, for the interface
+    double smoothing = 1e-5;            ///< one-pole coefficient per sample
+    std::atomic<float> gainDb { 0.0f }; ///< published gain in dB, for the interface
 
 private:
     void closeBlock() noexcept;

@@ -23,14 +23,10 @@ void LevelMeterSource::push (const juce::AudioBuffer<float>& block) noexcept
         }
 
         auto previousPeak = peak[(size_t) ch].load();
-        while (blockPeak > previousPeak && ! peak[(size_t) ch].compare_exchange_weak (previousPeak, blockPeak))
-        {
-        }
+        while (blockPeak > previousPeak && ! peak[(size_t) ch].compare_exchange_weak (previousPeak, blockPeak)) {}
 
         auto previousSum = sumSquares[(size_t) ch].load();
-        while (! sumSquares[(size_t) ch].compare_exchange_weak (previousSum, previousSum + blockSum))
-        {
-        }
+        while (! sumSquares[(size_t) ch].compare_exchange_weak (previousSum, previousSum + blockSum)) {}
 
         sampleCount[(size_t) ch].fetch_add (numSamples);
     }

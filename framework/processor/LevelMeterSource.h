@@ -21,8 +21,8 @@ public:
     /** What one reading took for one channel. */
     struct Reading
     {
-        int sampleCount = 0;    ///< samples since the last reading; below 1 means no audio arrived
-        float peak = 0.0f;      ///< largest magnitude, linear
+        int sampleCount = 0; ///< samples since the last reading; below 1 means no audio arrived
+        float peak = 0.0f;   ///< largest magnitude, linear
         float sumSquares = 0.0f;
     };
 

@@ -15,8 +15,5 @@ void MillisecondClock::useSystemCounter() noexcept
     context = nullptr;
 }
 
-juce::uint32 MillisecondClock::systemTicks (void*) noexcept
-{
-    return juce::Time::getMillisecondCounter();
-}
+juce::uint32 MillisecondClock::systemTicks (void*) noexcept { return juce::Time::getMillisecondCounter(); }
 } // namespace varnel

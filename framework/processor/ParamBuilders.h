@@ -36,16 +36,16 @@ float parseTimeMs (const juce::String& text);
 juce::NormalisableRange<float> logRange (float minimum, float maximum);
 
 /** A linear decibel parameter; step 0 makes it continuous. */
-std::unique_ptr<juce::AudioParameterFloat> decibels (const juce::String& id, const juce::String& name,
-                                                     float minimum, float maximum, float defaultValue, float step);
+std::unique_ptr<juce::AudioParameterFloat> decibels (const juce::String& id, const juce::String& name, float minimum,
+                                                     float maximum, float defaultValue, float step);
 
 /** A linear, continuous percent parameter. */
-std::unique_ptr<juce::AudioParameterFloat> percent (const juce::String& id, const juce::String& name,
-                                                    float minimum, float maximum, float defaultValue);
+std::unique_ptr<juce::AudioParameterFloat> percent (const juce::String& id, const juce::String& name, float minimum,
+                                                    float maximum, float defaultValue);
 
 /** A time parameter in milliseconds on a logarithmic range. */
-std::unique_ptr<juce::AudioParameterFloat> timeMs (const juce::String& id, const juce::String& name,
-                                                   float minimum, float maximum, float defaultValue);
+std::unique_ptr<juce::AudioParameterFloat> timeMs (const juce::String& id, const juce::String& name, float minimum,
+                                                   float maximum, float defaultValue);
 
 /** An automatable choice parameter. */
 std::unique_ptr<juce::AudioParameterChoice> choice (const juce::String& id, const juce::String& name,

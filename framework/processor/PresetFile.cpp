@@ -51,15 +51,9 @@ namespace
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
     }
 
-    bool isNameBody (juce::juce_wchar c)
-    {
-        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    }
+    bool isNameBody (juce::juce_wchar c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-    bool isParserNameChar (juce::juce_wchar c)
-    {
-        return c >= 128 || isNameBody (c);
-    }
+    bool isParserNameChar (juce::juce_wchar c) { return c >= 128 || isNameBody (c); }
 
     // Walks the markup the way JUCE's parser does and checks every element and attribute name
     // against the stricter rule that JUCE's XmlElement asserts on. Only ASCII names are ours.
@@ -84,7 +78,7 @@ namespace
         auto checkName = [&p]
         {
             if (! isNameStart (*p))
-                return ! isParserNameChar (*p);  // no name here: the parser reports its own error
+                return ! isParserNameChar (*p); // no name here: the parser reports its own error
             while (isParserNameChar (*p))
                 if (! isNameBody (*p++))
                     return false;
@@ -100,7 +94,11 @@ namespace
             }
 
             ++p;
-            if (*p == '?') { skipPast ("?>"); continue; }
+            if (*p == '?')
+            {
+                skipPast ("?>");
+                continue;
+            }
             if (*p == '!')
             {
                 if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("!--"), 3) == 0)

@@ -43,9 +43,9 @@ namespace
 
     bool isReservedName (const juce::String& fileName)
     {
-        static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL",
-                                                  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                                  "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+        static const juce::StringArray reserved { "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                                  "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                                  "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
         const auto stem = fileName.upToFirstOccurrenceOf (".", false, false).trimEnd();
         return reserved.contains (stem, true);
     }
@@ -79,20 +79,14 @@ juce::File PresetManager::getPresetsRoot() const
         .getChildFile (productName);
 }
 
-juce::File PresetManager::getUserPresetsFolder() const
-{
-    return getPresetsRoot().getChildFile (presetsFolderName);
-}
+juce::File PresetManager::getUserPresetsFolder() const { return getPresetsRoot().getChildFile (presetsFolderName); }
 
 juce::File PresetManager::getDefaultPresetFile() const
 {
     return getPresetsRoot().getChildFile (defaultName + presetFile::extension);
 }
 
-juce::File PresetManager::getFavouritesFile() const
-{
-    return getPresetsRoot().getChildFile (favouritesFileName);
-}
+juce::File PresetManager::getFavouritesFile() const { return getPresetsRoot().getChildFile (favouritesFileName); }
 
 juce::String PresetManager::toPresetFileName (const juce::String& typedName)
 {
@@ -144,8 +138,9 @@ void PresetManager::refreshPresetList()
         auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
         files.removeIf ([] (const juce::File& f) { return ! f.hasFileExtension (presetFile::extension); });
 
-        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-        {
+        std::stable_sort (files.begin(), files.end(),
+                          [] (const juce::File& a, const juce::File& b)
+                          {
             const auto folded = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
             return folded != 0 ? folded < 0 : a.getFullPathName().compare (b.getFullPathName()) < 0;
         });
@@ -399,10 +394,7 @@ bool PresetManager::clearDefaultPreset()
     return moveToTrash (getDefaultPresetFile());
 }
 
-bool PresetManager::hasDefaultPreset() const
-{
-    return getDefaultPresetFile().existsAsFile();
-}
+bool PresetManager::hasDefaultPreset() const { return getDefaultPresetFile().existsAsFile(); }
 
 //==============================================================================
 juce::String PresetManager::favouriteKey (int index) const
@@ -480,7 +472,8 @@ void PresetManager::fillExpectedValues (const juce::ValueTree& snapshot)
 {
     for (const auto& child : snapshot)
         if (child.hasProperty (keys::id) && child.hasProperty (keys::value))
-            expectedValues[child.getProperty (keys::id).toString()] = (float) readPlainValue (child.getProperty (keys::value));
+            expectedValues[child.getProperty (keys::id).toString()] =
+                (float) readPlainValue (child.getProperty (keys::value));
 }
 
 void PresetManager::loadExpectedValues (const juce::String& name)
@@ -540,8 +533,8 @@ bool PresetManager::isPresetEdited()
             continue;
 
         const auto found = expectedValues.find (ranged->paramID);
-        const auto expected = found != expectedValues.end() ? ranged->convertTo0to1 (found->second)
-                                                            : ranged->getDefaultValue();
+        const auto expected =
+            found != expectedValues.end() ? ranged->convertTo0to1 (found->second) : ranged->getDefaultValue();
         if (std::abs (expected - ranged->getValue()) > editedThreshold)
             return true;
     }
@@ -567,8 +560,9 @@ std::vector<int> PresetManager::searchPresets (const juce::String& query) const
         const auto& entry = entries[i];
         const auto text = entry.name + " " + entry.category + " " + entry.description;
 
-        const bool matches = std::all_of (tokens.begin(), tokens.end(),
-                                          [&text] (const juce::String& token) { return text.containsIgnoreCase (token); });
+        const bool matches =
+            std::all_of (tokens.begin(), tokens.end(),
+                         [&text] (const juce::String& token) { return text.containsIgnoreCase (token); });
         if (matches)
             result.push_back ((int) i);
     }

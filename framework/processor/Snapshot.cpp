@@ -11,10 +11,7 @@ namespace
     const juce::String releaseId { "release" };
     const juce::String autoReleaseId { "autoRelease" };
 
-    bool isBypass (const juce::RangedAudioParameter& parameter)
-    {
-        return parameter.paramID == bypassParameterId;
-    }
+    bool isBypass (const juce::RangedAudioParameter& parameter) { return parameter.paramID == bypassParameterId; }
 
     void moveToTargetIfChanged (juce::RangedAudioParameter& parameter, float target)
     {

@@ -21,7 +21,9 @@ namespace
                 const juce::String utf8 = juce::String::charToString (c);
                 const auto* bytes = utf8.toRawUTF8();
                 for (size_t i = 0; bytes[i] != 0; ++i)
-                    encoded << "%" << juce::String::toHexString ((int) (unsigned char) bytes[i]).paddedLeft ('0', 2).toUpperCase();
+                    encoded
+                        << "%"
+                        << juce::String::toHexString ((int) (unsigned char) bytes[i]).paddedLeft ('0', 2).toUpperCase();
             }
         }
         return encoded;
@@ -30,15 +32,13 @@ namespace
 
 juce::File getTrashFolder()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    const auto base = juce::File::isAbsolutePath (dataHome)
-                          ? juce::File (dataHome)
-                          : juce::File ("~/.local/share");
+    const auto base = juce::File::isAbsolutePath (dataHome) ? juce::File (dataHome) : juce::File ("~/.local/share");
     return base.getChildFile ("Trash");
-   #else
+#else
     return {};
-   #endif
+#endif
 }
 
 bool moveToTrash (const juce::File& item)
@@ -46,7 +46,7 @@ bool moveToTrash (const juce::File& item)
     if (! item.exists())
         return true;
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const auto trash = getTrashFolder();
     const auto files = trash.getChildFile ("files");
     const auto info = trash.getChildFile ("info");
@@ -65,9 +65,9 @@ bool moveToTrash (const juce::File& item)
         // Creating the info file first reserves the name, as the trash spec asks.
         if (! target.exists() && ! infoFile.exists() && infoFile.create().wasOk())
         {
-            const auto entry = juce::String ("[Trash Info]\n")
-                             + "Path=" + percentEncodePath (item.getFullPathName()) + "\n"
-                             + "DeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+            const auto entry = juce::String ("[Trash Info]\n") + "Path=" + percentEncodePath (item.getFullPathName())
+                               + "\n" + "DeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S")
+                               + "\n";
 
             if (infoFile.replaceWithText (entry, false, false, "\n") && item.moveFileTo (target))
                 return true;
@@ -80,8 +80,8 @@ bool moveToTrash (const juce::File& item)
     }
 
     return false;
-   #else
+#else
     return item.moveToTrash();
-   #endif
+#endif
 }
 } // namespace varnel

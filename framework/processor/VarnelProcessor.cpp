@@ -23,7 +23,7 @@ namespace
     constexpr double dryBlendSamples = 256.0;
     constexpr juce::uint32 declickWithinMs = 100;
     constexpr juce::uint32 transportGapMs = 250;
-    constexpr double gapPositionTolerance = 0.1;     // of the elapsed time
+    constexpr double gapPositionTolerance = 0.1; // of the elapsed time
     constexpr double gapPositionSlackSeconds = 0.15;
     constexpr int shortestLatencyFade = 32;
     constexpr float sanitiseLimit = 1.0e6f;
@@ -50,24 +50,19 @@ namespace
         return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
     }
 
-    bool isMessageThread()
-    {
-        return juce::MessageManager::existsAndIsCurrentThread();
-    }
+    bool isMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 } // namespace
 
 VarnelProcessor::VarnelProcessor (ParameterList productParameters, const juce::String& productShortName,
                                   std::vector<FactoryPreset> factoryPresets)
     : VarnelProcessor (std::move (productParameters), productShortName, std::move (factoryPresets), BusOptions {})
-{
-}
+{}
 
 VarnelProcessor::VarnelProcessor (ParameterList productParameters, const juce::String& productShortName,
                                   std::vector<FactoryPreset> factoryPresets, BusOptions options)
     : juce::AudioProcessor (buildBuses (options)),
       parameters (*this, nullptr, keys::state, toLayout (addBypassParameter (std::move (productParameters)))),
-      monoToStereo (options.monoToStereo),
-      presetManager (parameters, productShortName, std::move (factoryPresets)),
+      monoToStereo (options.monoToStereo), presetManager (parameters, productShortName, std::move (factoryPresets)),
       abCompare (parameters)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (bypassParameterId));
@@ -77,15 +72,13 @@ VarnelProcessor::VarnelProcessor (ParameterList productParameters, const juce::S
     addListener (this);
 }
 
-VarnelProcessor::~VarnelProcessor()
-{
-    removeListener (this);
-}
+VarnelProcessor::~VarnelProcessor() { removeListener (this); }
 
 juce::AudioProcessor::BusesProperties VarnelProcessor::buildBuses (BusOptions options)
 {
-    auto buses = BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    auto buses = BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
     if (options.sidechain)
         buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
     return buses;
@@ -93,16 +86,13 @@ juce::AudioProcessor::BusesProperties VarnelProcessor::buildBuses (BusOptions op
 
 VarnelProcessor::ParameterList VarnelProcessor::addBypassParameter (ParameterList list)
 {
-    list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassParameterId, 1 },
-                                                                "Bypass", false));
+    list.push_back (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassParameterId, 1 }, "Bypass", false));
     return list;
 }
 
 //==============================================================================
-const juce::String VarnelProcessor::getName() const
-{
-    return pluginName;
-}
+const juce::String VarnelProcessor::getName() const { return pluginName; }
 
 void VarnelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -150,10 +140,7 @@ void VarnelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     resetDryDelay();
 }
 
-void VarnelProcessor::releaseResources()
-{
-    prepared.exchange (false);
-}
+void VarnelProcessor::releaseResources() { prepared.exchange (false); }
 
 //==============================================================================
 bool VarnelProcessor::isBypassOn() const noexcept
@@ -239,7 +226,8 @@ void VarnelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto hostPosition = readHostPosition();
     takeTransportGap (now, hostPosition, bypassOn);
 
-    for (int ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+    for (int ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+         ++ch)
         buffer.clear (ch, 0, numSamples);
 
     auto main = getBusBuffer (buffer, false, 0);
@@ -430,7 +418,8 @@ void VarnelProcessor::processWet (juce::AudioBuffer<float>& main, juce::AudioBuf
         }
     }
 
-    samplesSinceReset = (int) juce::jmin ((juce::int64) samplesSinceReset + numSamples, (juce::int64) maxSamplesSinceReset);
+    samplesSinceReset =
+        (int) juce::jmin ((juce::int64) samplesSinceReset + numSamples, (juce::int64) maxSamplesSinceReset);
 
     levelMatcher.process (dryBuffer, main, count, numSamples, levelMatchOn.load());
 
@@ -443,8 +432,9 @@ void VarnelProcessor::processWet (juce::AudioBuffer<float>& main, juce::AudioBuf
             {
                 const int c = latencyFadeRemaining--;
                 wet = latencyFadeStartGain * 0.5f
-                      * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) (latencyFadeLength - c + 1)
-                                          / (float) latencyFadeLength));
+                      * (1.0f
+                         + std::cos (juce::MathConstants<float>::pi * (float) (latencyFadeLength - c + 1)
+                                     / (float) latencyFadeLength));
                 if (latencyFadeRemaining == 0)
                 {
                     muteHoldSamples = pendingMuteHold;
@@ -528,8 +518,9 @@ void VarnelProcessor::applyDeclick (juce::AudioBuffer<float>& main, int numChann
     {
         auto* out = main.getWritePointer (ch);
         for (int i = declickPosition; i < end; ++i)
-            out[i - declickPosition] += 0.5f * (std::cos (juce::MathConstants<float>::pi * (float) i / (float) declickLength) + 1.0f)
-                                        * declickOffset[ch];
+            out[i - declickPosition] +=
+                0.5f * (std::cos (juce::MathConstants<float>::pi * (float) i / (float) declickLength) + 1.0f)
+                * declickOffset[ch];
     }
     declickPosition = end;
 }
@@ -540,15 +531,9 @@ double VarnelProcessor::getTailLengthSeconds() const
     return hostRate > 0.0 ? hostLatency.load() / hostRate : 0.0;
 }
 
-void VarnelProcessor::reset()
-{
-    resetRequested.exchange (true);
-}
+void VarnelProcessor::reset() { resetRequested.exchange (true); }
 
-bool VarnelProcessor::renderDryReference (juce::AudioBuffer<float>&, int, int)
-{
-    return false;
-}
+bool VarnelProcessor::renderDryReference (juce::AudioBuffer<float>&, int, int) { return false; }
 
 void VarnelProcessor::setDspLatency (int latencySamples)
 {
@@ -557,9 +542,8 @@ void VarnelProcessor::setDspLatency (int latencySamples)
         currentLatency = latencySamples;
         const int dryLatency = juce::jlimit (0, maxDryDelay, latencySamples);
         const bool dryMayBeAudible = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() < 1.0f
-                                     || muteHoldSamples > 0 || latencyFadeRemaining > 0
-                                     || deltaRamp.isSmoothing() || deltaRamp.getTargetValue() > 0.0f
-                                     || deltaOn.load()
+                                     || muteHoldSamples > 0 || latencyFadeRemaining > 0 || deltaRamp.isSmoothing()
+                                     || deltaRamp.getTargetValue() > 0.0f || deltaOn.load()
                                      || (latencyWatchOpen && latencySamples > latencyWatchElapsed);
 
         if (! preparing.load() && dryMayBeAudible)
@@ -670,8 +654,8 @@ void VarnelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! loaded.isValid())
         return;
 
-    const auto storedVersion = juce::jmax (oldestMigratedVersion,
-                                           static_cast<int> (loaded.getProperty (keys::stateVersion, 0)));
+    const auto storedVersion =
+        juce::jmax (oldestMigratedVersion, static_cast<int> (loaded.getProperty (keys::stateVersion, 0)));
     for (int version = storedVersion; version <= 0; ++version)
         migrateState (loaded, version);
 
@@ -721,8 +705,8 @@ void VarnelProcessor::prepareLoadedState (juce::ValueTree& loaded)
 
         // "nan", "inf" and other non-numbers must never reach a parameter.
         const auto& range = ranged->getNormalisableRange();
-        const auto plain = juce::jlimit ((double) range.start, (double) range.end,
-                                         readPlainValue (first.getProperty (keys::value)));
+        const auto plain =
+            juce::jlimit ((double) range.start, (double) range.end, readPlainValue (first.getProperty (keys::value)));
         first.setProperty (keys::value, plain, nullptr);
     }
 
@@ -731,9 +715,9 @@ void VarnelProcessor::prepareLoadedState (juce::ValueTree& loaded)
     {
         auto releaseChild = loaded.getChildWithProperty (keys::id, releaseParameterId);
         auto autoChild = loaded.getChildWithProperty (keys::id, autoReleaseParameterId);
-        if (releaseChild.isValid() && autoChild.isValid()
-            && readPlainValue (autoChild.getProperty (keys::value)) >= 0.5
-            && release->convertTo0to1 ((float) readPlainValue (releaseChild.getProperty (keys::value))) > autoReleaseThreshold)
+        if (releaseChild.isValid() && autoChild.isValid() && readPlainValue (autoChild.getProperty (keys::value)) >= 0.5
+            && release->convertTo0to1 ((float) readPlainValue (releaseChild.getProperty (keys::value)))
+                   > autoReleaseThreshold)
         {
             releaseChild.setProperty (keys::value, release->convertFrom0to1 (0.0f), nullptr);
         }
@@ -832,8 +816,8 @@ bool VarnelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
 
     const auto input = layouts.getMainInputChannelSet();
-    const bool monoIntoStereo = monoToStereo && input == juce::AudioChannelSet::mono()
-                                && output == juce::AudioChannelSet::stereo();
+    const bool monoIntoStereo =
+        monoToStereo && input == juce::AudioChannelSet::mono() && output == juce::AudioChannelSet::stereo();
     if (input != output && ! monoIntoStereo)
         return false;
 

@@ -31,15 +31,14 @@ namespace varnel
     record every flushed change (host automation included) and clear the history on a state
     load. Undo records are made by the gesture listener below, through `undoManager`.
 */
-class VarnelProcessor : public juce::AudioProcessor,
-                        public juce::AudioProcessorListener
+class VarnelProcessor : public juce::AudioProcessor, public juce::AudioProcessorListener
 {
 public:
     /** Bus flags that a product passes to the base. */
     struct BusOptions
     {
-        bool sidechain = false;     ///< adds a disabled stereo input bus "Sidechain"
-        bool monoToStereo = false;  ///< also accepts mono in with stereo out
+        bool sidechain = false;    ///< adds a disabled stereo input bus "Sidechain"
+        bool monoToStereo = false; ///< also accepts mono in with stereo out
     };
 
     using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
@@ -151,11 +150,11 @@ public:
     static constexpr int maxSamplesSinceReset = 1 << 30;
 
 protected:
-    juce::AudioBuffer<float> dryBuffer;       ///< the latency-aligned dry block
-    juce::AudioBuffer<float> dryReference;    ///< the product's dry reference, when it renders one
-    juce::AudioBuffer<float> sidechainCopy;   ///< the sidechain, copied before a mono-to-stereo copy
+    juce::AudioBuffer<float> dryBuffer;     ///< the latency-aligned dry block
+    juce::AudioBuffer<float> dryReference;  ///< the product's dry reference, when it renders one
+    juce::AudioBuffer<float> sidechainCopy; ///< the sidechain, copied before a mono-to-stereo copy
     DelayLine dryDelay;
-    int dryCrossfadeLength = 441;             ///< samples of a dry-delay crossfade (10 ms)
+    int dryCrossfadeLength = 441; ///< samples of a dry-delay crossfade (10 ms)
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassRamp { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> deltaRamp { 0.0f };
 
@@ -173,7 +172,7 @@ public:
     bool savedLevelMatch = false;
 
 protected:
-    int currentLatency = 0;                   ///< the product's latency, as last reported
+    int currentLatency = 0; ///< the product's latency, as last reported
 
 public:
     /** True in the first processed block after a prepare, a reset request, a transport gap or a
@@ -193,13 +192,13 @@ protected:
     int pendingMuteHold = 0;
     float latencyFadeStartGain = 0.0f;
     int declickLength = 308;
-    int declickPosition = 308;                ///< equals declickLength while no de-click runs
+    int declickPosition = 308; ///< equals declickLength while no de-click runs
     bool declickPending = false;
     float lastOutput[2] {};
     float declickOffset[2] {};
-    juce::uint32 lastBlockTime = 0;           ///< tick count at the end of the last block; 0: none yet
+    juce::uint32 lastBlockTime = 0; ///< tick count at the end of the last block; 0: none yet
     double sampleRate = 44100.0;
-    juce::int64 expectedHostPosition = -1;    ///< where the next block should start; -1: unknown
+    juce::int64 expectedHostPosition = -1; ///< where the next block should start; -1: unknown
     std::atomic<bool> prepared { false };
     std::atomic<bool> preparing { false };
     /** The latency the host was last told; JUCE's own copy is a plain int written from two threads. */
@@ -223,8 +222,8 @@ private:
     void takeTransportGap (juce::uint32 now, juce::int64 hostPosition, bool bypassOn) noexcept;
     juce::int64 readHostPosition() const noexcept;
     void runDryDelay (const juce::AudioBuffer<float>& main, int count, int numSamples) noexcept;
-    void processWet (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain, int count,
-                     int numSamples, bool bypassOn) noexcept;
+    void processWet (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain, int count, int numSamples,
+                     bool bypassOn) noexcept;
     void processBypassed (juce::AudioBuffer<float>& main, int count) noexcept;
     void applyDelta (juce::AudioBuffer<float>& main, int count, int numSamples) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int numChannels, int numSamples) noexcept;

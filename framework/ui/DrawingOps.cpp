@@ -8,23 +8,23 @@ namespace varnel
 {
 namespace
 {
-constexpr float iconGrid = 24.0f;
-constexpr float minimumFitScale = 0.8f;
-constexpr float minimumPixelScale = 0.25f;
-constexpr float focusRingGap = 3.0f;
-constexpr float focusRingThickness = 2.0f;
-constexpr float faceSide = 3.0f;
-constexpr float faceShadowAlpha = 0.1f;
-constexpr float faceSideDarkening = 0.32f;
-constexpr float brightFaceThreshold = 0.6f;
-constexpr float brightFaceHighlight = 0.55f;
-constexpr float darkFaceHighlight = 0.22f;
-constexpr float faceOutlineAlpha = 0.13f;
+    constexpr float iconGrid = 24.0f;
+    constexpr float minimumFitScale = 0.8f;
+    constexpr float minimumPixelScale = 0.25f;
+    constexpr float focusRingGap = 3.0f;
+    constexpr float focusRingThickness = 2.0f;
+    constexpr float faceSide = 3.0f;
+    constexpr float faceShadowAlpha = 0.1f;
+    constexpr float faceSideDarkening = 0.32f;
+    constexpr float brightFaceThreshold = 0.6f;
+    constexpr float brightFaceHighlight = 0.55f;
+    constexpr float darkFaceHighlight = 0.22f;
+    constexpr float faceOutlineAlpha = 0.13f;
 
-float roundedUpWidth (const juce::Font& font, const juce::String& text)
-{
-    return std::ceil (font.getStringWidthFloat (text));
-}
+    float roundedUpWidth (const juce::Font& font, const juce::String& text)
+    {
+        return std::ceil (font.getStringWidthFloat (text));
+    }
 } // namespace
 
 void drawIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> area, juce::Colour colour,
@@ -60,12 +60,12 @@ void snapGlyphsToPixels (juce::Graphics& g, juce::GlyphArrangement& glyphs)
 void drawSnappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                       juce::Justification justification, int maximumLines, float minimumHorizontalScale)
 {
-    if (text.isEmpty() || area.isEmpty() || !g.clipRegionIntersects (area))
+    if (text.isEmpty() || area.isEmpty() || ! g.clipRegionIntersects (area))
         return;
 
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (g.getCurrentFont(), text, (float)area.getX(), (float)area.getY(), (float)area.getWidth(),
-                          (float)area.getHeight(), justification, maximumLines, minimumHorizontalScale);
+    glyphs.addFittedText (g.getCurrentFont(), text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                          (float) area.getHeight(), justification, maximumLines, minimumHorizontalScale);
     snapGlyphsToPixels (g, glyphs);
 }
 
@@ -78,11 +78,11 @@ void drawSingleLine (juce::Graphics& g, const juce::String& text, float x, float
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (g.getCurrentFont(), text, x, baselineY);
 
-    if (justification.testFlags (juce::Justification::right) ||
-        justification.testFlags (juce::Justification::horizontallyCentred))
+    if (justification.testFlags (juce::Justification::right)
+        || justification.testFlags (juce::Justification::horizontallyCentred))
     {
         auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
-        if (!justification.testFlags (juce::Justification::right))
+        if (! justification.testFlags (juce::Justification::right))
             width *= 0.5f;
 
         glyphs.moveRangeOfGlyphs (0, -1, -width, 0.0f);
@@ -114,7 +114,7 @@ juce::Font fitFontToWidth (const juce::Font& font, const juce::String& text, flo
 void drawTextFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                      juce::Justification justification, bool useEllipsis)
 {
-    if (text.isEmpty() || area.isEmpty() || !g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+    if (text.isEmpty() || area.isEmpty() || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
 
     const auto font = fitFontToWidth (g.getCurrentFont(), text, area.getWidth());

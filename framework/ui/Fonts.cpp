@@ -9,40 +9,37 @@ namespace varnel::fonts
 {
 namespace
 {
-constexpr float geistLabelScale = 1.12f;
-constexpr float geistValueScale = 1.08f;
-constexpr float condensedScale = 1.355f;
-constexpr float condensedKerning = 0.02f;
-constexpr float interMinimumHeight = 12.5f;
-constexpr float captionKerning = 0.01f;
-constexpr float lightWeightKerning = -0.005f;
-constexpr float heavyWeightKerning = -0.025f;
-constexpr int captionWeightIndex = 2;
+    constexpr float geistLabelScale = 1.12f;
+    constexpr float geistValueScale = 1.08f;
+    constexpr float condensedScale = 1.355f;
+    constexpr float condensedKerning = 0.02f;
+    constexpr float interMinimumHeight = 12.5f;
+    constexpr float captionKerning = 0.01f;
+    constexpr float lightWeightKerning = -0.005f;
+    constexpr float heavyWeightKerning = -0.025f;
+    constexpr int captionWeightIndex = 2;
 
-juce::Typeface::Ptr face (FontCache::Face which)
-{
-    juce::SharedResourcePointer<FontCache> cache;
-    return cache->getTypeface (which);
-}
+    juce::Typeface::Ptr face (FontCache::Face which)
+    {
+        juce::SharedResourcePointer<FontCache> cache;
+        return cache->getTypeface (which);
+    }
 
-juce::Font fontFor (juce::Typeface::Ptr typeface, float height)
-{
-    if (typeface == nullptr)
-        return juce::Font (height);
+    juce::Font fontFor (juce::Typeface::Ptr typeface, float height)
+    {
+        if (typeface == nullptr)
+            return juce::Font (height);
 
-    return juce::Font (typeface).withHeight (height);
-}
+        return juce::Font (typeface).withHeight (height);
+    }
 
-bool isBlackGlass()
-{
-    return currentPalette().skin == Skin::blackGlass;
-}
+    bool isBlackGlass() { return currentPalette().skin == Skin::blackGlass; }
 } // namespace
 
 juce::Typeface::Ptr geistTypeface (int weightIndex)
 {
     const auto index = juce::jlimit (0, 4, weightIndex);
-    return face (static_cast<FontCache::Face> ((int)FontCache::Face::geistRegular + index));
+    return face (static_cast<FontCache::Face> ((int) FontCache::Face::geistRegular + index));
 }
 
 juce::Typeface::Ptr condensedTypeface (int index)
@@ -58,7 +55,7 @@ juce::Font geist (float height, int weightIndex, bool /*tabular*/)
 juce::Font inter (float height, int weightIndex)
 {
     const auto index = juce::jlimit (0, 3, weightIndex);
-    return fontFor (face (static_cast<FontCache::Face> ((int)FontCache::Face::interRegular + index)),
+    return fontFor (face (static_cast<FontCache::Face> ((int) FontCache::Face::interRegular + index)),
                     juce::jmax (height, interMinimumHeight));
 }
 
@@ -73,10 +70,7 @@ juce::Font brand (float height, bool display)
     return fontFor (face (display ? FontCache::Face::sedgwickAveDisplay : FontCache::Face::sedgwickAve), height);
 }
 
-float raisedHeight (float height) noexcept
-{
-    return height >= 13.0f ? height : juce::jmax (height + 1.0f, 11.0f);
-}
+float raisedHeight (float height) noexcept { return height >= 13.0f ? height : juce::jmax (height + 1.0f, 11.0f); }
 
 int weightIndexFor (int numericWeight) noexcept
 {

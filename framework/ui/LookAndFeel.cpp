@@ -11,53 +11,50 @@ namespace varnel
 {
 namespace
 {
-constexpr float buttonCorner = 5.0f;
-constexpr float raisedButtonCorner = 4.0f;
-constexpr float pressedFaceAmount = 0.7f;
-constexpr float editorCorner = 5.0f;
-constexpr float alertCorner = 8.0f;
-constexpr float tooltipCorner = 5.0f;
-constexpr float tooltipFontHeight = 12.5f;
-constexpr int tooltipMaximumWidth = 360;
-constexpr int tooltipTextPadding = 24;
-constexpr int menuItemHeight = 30;
-constexpr int menuItemExtraWidth = 56;
-constexpr int separatorWidth = 50;
-constexpr int separatorHeight = 9;
-constexpr int menuBorder = 6;
-constexpr float tickDiameter = 6.0f;
-constexpr int tickColumnWidth = 12;
-constexpr float chevronWidth = 6.0f;
-constexpr float chevronHeight = 8.0f;
-constexpr float chevronThickness = 1.4f;
-constexpr float resizerDotDiameter = 2.4f;
+    constexpr float buttonCorner = 5.0f;
+    constexpr float raisedButtonCorner = 4.0f;
+    constexpr float pressedFaceAmount = 0.7f;
+    constexpr float editorCorner = 5.0f;
+    constexpr float alertCorner = 8.0f;
+    constexpr float tooltipCorner = 5.0f;
+    constexpr float tooltipFontHeight = 12.5f;
+    constexpr int tooltipMaximumWidth = 360;
+    constexpr int tooltipTextPadding = 24;
+    constexpr int menuItemHeight = 30;
+    constexpr int menuItemExtraWidth = 56;
+    constexpr int separatorWidth = 50;
+    constexpr int separatorHeight = 9;
+    constexpr int menuBorder = 6;
+    constexpr float tickDiameter = 6.0f;
+    constexpr int tickColumnWidth = 12;
+    constexpr float chevronWidth = 6.0f;
+    constexpr float chevronHeight = 8.0f;
+    constexpr float chevronThickness = 1.4f;
+    constexpr float resizerDotDiameter = 2.4f;
 
-constexpr int regular = 0;
-constexpr int medium = 1;
-constexpr int semiBold = 2;
+    constexpr int regular = 0;
+    constexpr int medium = 1;
+    constexpr int semiBold = 2;
 
-juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> r)
-{
-    return {r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
-            juce::jmax (r.getHeight() - 1.0f, 0.0f)};
-}
+    juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> r)
+    {
+        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
+                 juce::jmax (r.getHeight() - 1.0f, 0.0f) };
+    }
 
-bool isLightSkin()
-{
-    return currentPalette().skin == Skin::instrument;
-}
+    bool isLightSkin() { return currentPalette().skin == Skin::instrument; }
 
-struct SharedHolder
-{
-    juce::SpinLock lock;
-    std::weak_ptr<LookAndFeel> instance;
-};
+    struct SharedHolder
+    {
+        juce::SpinLock lock;
+        std::weak_ptr<LookAndFeel> instance;
+    };
 
-SharedHolder& sharedHolder()
-{
-    static SharedHolder holder;
-    return holder;
-}
+    SharedHolder& sharedHolder()
+    {
+        static SharedHolder holder;
+        return holder;
+    }
 } // namespace
 
 juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
@@ -97,22 +94,19 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
         drawFocusRing (g, face, raisedButtonCorner);
 }
 
-juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int)
-{
-    return fonts::label (13.0f, medium);
-}
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int) { return fonts::label (13.0f, medium); }
 
 void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
 {
     g.setColour (currentPalette().bg);
-    g.fillRoundedRectangle (0.0f, 0.0f, (float)width, (float)height, editorCorner);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, editorCorner);
 }
 
 void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     const auto& p = currentPalette();
     g.setColour (editor.hasKeyboardFocus (true) ? p.accentInk() : p.lineStrong);
-    g.drawRoundedRectangle (insetHalfPixel ({(float)width, (float)height}), editorCorner, 1.0f);
+    g.drawRoundedRectangle (insetHalfPixel ({ (float) width, (float) height }), editorCorner, 1.0f);
 }
 
 void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea,
@@ -129,18 +123,9 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, co
     layout.draw (g, textArea.toFloat());
 }
 
-juce::Font LookAndFeel::getAlertWindowTitleFont()
-{
-    return fonts::label (16.0f, semiBold);
-}
-juce::Font LookAndFeel::getAlertWindowMessageFont()
-{
-    return fonts::label (14.0f, regular);
-}
-juce::Font LookAndFeel::getAlertWindowFont()
-{
-    return fonts::label (13.5f, regular);
-}
+juce::Font LookAndFeel::getAlertWindowTitleFont() { return fonts::label (16.0f, semiBold); }
+juce::Font LookAndFeel::getAlertWindowMessageFont() { return fonts::label (14.0f, regular); }
+juce::Font LookAndFeel::getAlertWindowFont() { return fonts::label (13.5f, regular); }
 
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
@@ -164,9 +149,9 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         return;
     }
 
-    const juce::Rectangle<float> r ((float)area.getX() + 4.0f, (float)area.getY() + 1.0f,
-                                    (float)juce::jmax (area.getWidth() - 8, 0),
-                                    (float)juce::jmax (area.getHeight() - 2, 0));
+    const juce::Rectangle<float> r ((float) area.getX() + 4.0f, (float) area.getY() + 1.0f,
+                                    (float) juce::jmax (area.getWidth() - 8, 0),
+                                    (float) juce::jmax (area.getHeight() - 2, 0));
 
     if (isHighlighted && isActive)
     {
@@ -176,13 +161,13 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
 
     const auto contentX = r.getX() + 10.0f;
     const auto contentWidth = juce::jmax (r.getWidth() - 20.0f, 0.0f);
-    const auto tickWidth = juce::jmin ((float)tickColumnWidth, contentWidth);
+    const auto tickWidth = juce::jmin ((float) tickColumnWidth, contentWidth);
     const juce::Rectangle<float> textArea (contentX + tickWidth, r.getY(), contentWidth - tickWidth, r.getHeight());
 
     if (isTicked)
     {
         const auto dot = juce::Rectangle<float> (tickDiameter, tickDiameter)
-                             .withCentre ({contentX + tickWidth * 0.5f, r.getCentreY()});
+                             .withCentre ({ contentX + tickWidth * 0.5f, r.getCentreY() });
         if (isLightSkin())
             g.setColour (p.accentInk());
         else
@@ -227,10 +212,7 @@ void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rec
     drawSnappedText (g, sectionName, textArea, juce::Justification::bottomLeft, 1, 1.0f);
 }
 
-juce::Font LookAndFeel::getPopupMenuFont()
-{
-    return fonts::label (13.0f, regular);
-}
+juce::Font LookAndFeel::getPopupMenuFont() { return fonts::label (13.0f, regular); }
 
 void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth,
                                              int& idealHeight)
@@ -244,13 +226,10 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
 
     // Measured in the tick font, so ticking an item never clips it.
     idealHeight = menuItemHeight;
-    idealWidth = (int)std::ceil (fonts::label (13.0f, semiBold).getStringWidthFloat (text)) + menuItemExtraWidth;
+    idealWidth = (int) std::ceil (fonts::label (13.0f, semiBold).getStringWidthFloat (text)) + menuItemExtraWidth;
 }
 
-int LookAndFeel::getPopupMenuBorderSize()
-{
-    return menuBorder;
-}
+int LookAndFeel::getPopupMenuBorderSize() { return menuBorder; }
 
 void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
@@ -260,9 +239,9 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
 
     g.setColour (p.textDim.withAlpha (isMouseOver || isMouseDragging ? 0.9f : 0.45f));
     const auto dot = [&] (float cx, float cy) {
-        g.fillEllipse (juce::Rectangle<float> (resizerDotDiameter, resizerDotDiameter).withCentre ({cx, cy}));
+        g.fillEllipse (juce::Rectangle<float> (resizerDotDiameter, resizerDotDiameter).withCentre ({ cx, cy }));
     };
-    const auto fw = (float)w, fh = (float)h;
+    const auto fw = (float) w, fh = (float) h;
     dot (fw - 6.0f, fh - 6.0f);
     dot (fw - 6.0f, fh - 11.0f);
     dot (fw - 11.0f, fh - 6.0f);
@@ -272,9 +251,9 @@ juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText,
                                                     juce::Rectangle<int> parentArea)
 {
     const auto font = fonts::label (tooltipFontHeight, regular);
-    const auto fontHeight = (int)std::ceil (font.getHeight());
+    const auto fontHeight = (int) std::ceil (font.getHeight());
     const auto w =
-        juce::jmin ((int)std::ceil (font.getStringWidthFloat (tipText)) + tooltipTextPadding, tooltipMaximumWidth);
+        juce::jmin ((int) std::ceil (font.getStringWidthFloat (tipText)) + tooltipTextPadding, tooltipMaximumWidth);
     const auto h = fontHeight + 14;
 
     auto x = screenPos.x > parentArea.getCentreX() ? screenPos.x - w - 12 : screenPos.x + 24;
@@ -284,12 +263,12 @@ juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText,
     y = juce::jlimit (parentArea.getY(), parentArea.getY() + juce::jmax (parentArea.getHeight() - fontHeight - 14, 0),
                       y);
 
-    return {x, y, juce::jmin (parentArea.getWidth(), w), juce::jmin (parentArea.getHeight(), h)};
+    return { x, y, juce::jmin (parentArea.getWidth(), w), juce::jmin (parentArea.getHeight(), h) };
 }
 
 void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    const juce::Rectangle<float> bounds ((float)width, (float)height);
+    const juce::Rectangle<float> bounds ((float) width, (float) height);
 
     g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
     g.fillRoundedRectangle (bounds, tooltipCorner);
@@ -298,7 +277,7 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
 
     g.setColour (findColour (juce::TooltipWindow::textColourId));
     g.setFont (fonts::label (tooltipFontHeight, regular));
-    drawSnappedText (g, text, {12, 4, juce::jmax (width - 24, 0), juce::jmax (height - 8, 0)},
+    drawSnappedText (g, text, { 12, 4, juce::jmax (width - 24, 0), juce::jmax (height - 8, 0) },
                      juce::Justification::centredLeft, 1, 1.0f);
 }
 

@@ -4,16 +4,17 @@ namespace varnel
 {
 namespace
 {
-constexpr float inkSaturationFactor = 0.85f;
-constexpr float inkBrightnessFactor = 0.82f;
-constexpr float darkSelectionAlpha = 0.16f;
-constexpr float lightSelectionAlpha = 0.2f;
-constexpr float lightSelectionTextAlpha = 0.04f;
+    constexpr float inkSaturationFactor = 0.85f;
+    constexpr float inkBrightnessFactor = 0.82f;
+    constexpr float darkSelectionAlpha = 0.16f;
+    constexpr float lightSelectionAlpha = 0.2f;
+    constexpr float lightSelectionTextAlpha = 0.04f;
 
-Accent blackGlassAccent()
-{
-    return {juce::Colour (0xFFD8CCFF), juce::Colour (0xFF9EC0FF), juce::Colour (0xFFD8CCFF), juce::Colour (0xFF1B1834)};
-}
+    Accent blackGlassAccent()
+    {
+        return { juce::Colour (0xFFD8CCFF), juce::Colour (0xFF9EC0FF), juce::Colour (0xFFD8CCFF),
+                 juce::Colour (0xFF1B1834) };
+    }
 } // namespace
 
 juce::Colour Palette::accentInk() const
@@ -51,8 +52,8 @@ Palette unskinnedPalette()
     p.textFaint = juce::Colour (0xFF3C4452);
     p.red = juce::Colour (0xFFFF4D5E);
     p.shade = juce::Colour (0xFF07090D);
-    p.accent = {juce::Colour (0xFFFF9A3C), juce::Colour (0xFFFF3D6E), juce::Colour (0xFFFFBF1A),
-                juce::Colour (0xFFE4B09A)};
+    p.accent = { juce::Colour (0xFFFF9A3C), juce::Colour (0xFFFF3D6E), juce::Colour (0xFFFFBF1A),
+                 juce::Colour (0xFFE4B09A) };
     p.skin = Skin::studio;
     return p;
 }

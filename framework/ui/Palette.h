@@ -84,10 +84,10 @@ Skin skinInForce (Skin userSkin);
 
 namespace tessel
 {
-/** Fixed colours of the black glass look. */
-inline const juce::Colour pearl{0xFFEEEEF1};       ///< text, strokes and glints
-inline const juce::Colour pearlBright{0xFFF4F4F7}; ///< brightest highlights
-inline const juce::Colour glassBlack{0xFF050506};  ///< editor and content background
-inline const juce::Colour clipRed{0xFFFF3B30};     ///< clip lamps of the output strip
+    /** Fixed colours of the black glass look. */
+    inline const juce::Colour pearl { 0xFFEEEEF1 };       ///< text, strokes and glints
+    inline const juce::Colour pearlBright { 0xFFF4F4F7 }; ///< brightest highlights
+    inline const juce::Colour glassBlack { 0xFF050506 };  ///< editor and content background
+    inline const juce::Colour clipRed { 0xFFFF3B30 };     ///< clip lamps of the output strip
 } // namespace tessel
 } // namespace varnel

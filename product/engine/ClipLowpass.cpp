@@ -11,37 +11,38 @@ namespace tarvo
 {
 namespace
 {
-double cutoffFor (double hostRate) noexcept
-{
-    return hostRate > clipLowpassHighRateThreshold ? clipLowpassHighRateCutoffHz : clipLowpassCutoffHz;
-}
+    double cutoffFor (double hostRate) noexcept
+    {
+        return hostRate > clipLowpassHighRateThreshold ? clipLowpassHighRateCutoffHz : clipLowpassCutoffHz;
+    }
 
-bool reachesNyquist (double hostRate, double oversampledRate) noexcept
-{
-    return 2.0 * cutoffFor (hostRate) >= oversampledRate;
-}
+    bool reachesNyquist (double hostRate, double oversampledRate) noexcept
+    {
+        return 2.0 * cutoffFor (hostRate) >= oversampledRate;
+    }
 
-// One section in transposed direct form II.
-inline double runSection (const ClipLowpass::Section& c, ClipLowpass::SectionState& s, double x) noexcept
-{
-    const auto y = c.b0 * x + s.z1;
-    s.z1 = c.b1 * x - c.a1 * y + s.z2;
-    s.z2 = c.b2 * x - c.a2 * y;
-    return y;
-}
+    // One section in transposed direct form II.
+    inline double runSection (const ClipLowpass::Section& c, ClipLowpass::SectionState& s, double x) noexcept
+    {
+        const auto y = c.b0 * x + s.z1;
+        s.z1 = c.b1 * x - c.a1 * y + s.z2;
+        s.z2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
 
-// The cascade for one sample; between sections the signal is single precision, the states are not.
-inline float runCascade (const ClipLowpass::Section* sections,
-                         ClipLowpass::SectionState (*state)[ClipLowpass::maxChannels], int channel,
-                         float input) noexcept
-{
-    auto x = (double) input;
+    // The cascade for one sample; between sections the signal is single precision, the states are not.
+    inline float runCascade (const ClipLowpass::Section* sections,
+                             ClipLowpass::SectionState (*state)[ClipLowpass::maxChannels], int channel,
+                             float input) noexcept
+    {
+        auto x = (double) input;
 
-    for (int i = 0; i < ClipLowpass::numSections - 1; ++i)
-        x = (double) (float) runSection (sections[i], state[i][channel], x);
+        for (int i = 0; i < ClipLowpass::numSections - 1; ++i)
+            x = (double) (float) runSection (sections[i], state[i][channel], x);
 
-    return (float) runSection (sections[ClipLowpass::numSections - 1], state[ClipLowpass::numSections - 1][channel], x);
-}
+        return (float) runSection (sections[ClipLowpass::numSections - 1], state[ClipLowpass::numSections - 1][channel],
+                                   x);
+    }
 } // namespace
 
 void ClipLowpass::design (double hostRate, int factor) noexcept
@@ -138,10 +139,7 @@ void ClipLowpass::process (float* left, float* right, int n) noexcept
 #endif
 }
 
-float ClipLowpass::processSample (int channel, float x) noexcept
-{
-    return runCascade (sections, state, channel, x);
-}
+float ClipLowpass::processSample (int channel, float x) noexcept { return runCascade (sections, state, channel, x); }
 
 void ClipLowpass::reset() noexcept
 {

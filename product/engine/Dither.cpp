@@ -9,8 +9,8 @@ namespace
 {
     constexpr double codesPer16BitUnit = 32768.0;
     constexpr double largest16BitCode = 32767.0;
-    constexpr double shapingHeadroomLsb = 8.0;                // room for the shaped error under the ceiling
-    constexpr double maxShapingError = 1.0 / 8192.0;          // 2^-13, four 16-bit steps
+    constexpr double shapingHeadroomLsb = 8.0;       // room for the shaped error under the ceiling
+    constexpr double maxShapingError = 1.0 / 8192.0; // 2^-13, four 16-bit steps
     constexpr float noiseShapingThreshold = 0.5f;
 
     template <typename T>
@@ -31,10 +31,7 @@ void Dither::reset() noexcept
     shapingIndex.fill (0);
 }
 
-int Dither::bitsOf (int ditherIndex) noexcept
-{
-    return ditherIndex == bits24 ? 24 : ditherIndex == bits16 ? 16 : 0;
-}
+int Dither::bitsOf (int ditherIndex) noexcept { return ditherIndex == bits24 ? 24 : ditherIndex == bits16 ? 16 : 0; }
 
 bool Dither::usesNoiseShaping (int ditherIndex, float noiseShapingValue, double sampleRate) noexcept
 {
@@ -89,7 +86,9 @@ void Dither::process (int channel, const float* input, const float* ceilingGain,
         const auto limit = std::min (largest16BitCode, std::floor (c * codesPer16BitUnit)) / codesPer16BitUnit;
         const auto r2 = (double) random.nextFloat();
 
-        const auto q = clampSymmetric (roundHalfAwayFromZero ((v + (r1 - r2) * lsb) * codesPer16BitUnit) / codesPer16BitUnit, limit);
+        const auto q =
+            clampSymmetric (roundHalfAwayFromZero ((v + (r1 - r2) * lsb) * codesPer16BitUnit) / codesPer16BitUnit,
+                            limit);
         errors[(size_t) index] = clampSymmetric (q - v, maxShapingError);
         index = (index + 1) & mask;
         output[i] = (float) q;

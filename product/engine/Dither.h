@@ -27,7 +27,7 @@ public:
     static constexpr int maxChannels = 2;
     static constexpr int errorRingSize = 16;
     static constexpr int reseedValue = 111649253;
-    static constexpr double noiseShapingMaxRateHz = 50000.0;  ///< noise shaping only below this rate
+    static constexpr double noiseShapingMaxRateHz = 50000.0; ///< noise shaping only below this rate
 
     /** The Dither choice indices. */
     enum Mode
@@ -38,7 +38,8 @@ public:
     };
 
     /** Error filter taps applied to the last nine errors, newest first. */
-    static constexpr std::array<double, 9> shapingFilter { 2.412, -3.370, 3.937, -4.174, 3.353, -2.205, 1.281, -0.569, 0.0847 };
+    static constexpr std::array<double, 9> shapingFilter { 2.412,  -3.370, 3.937,  -4.174, 3.353,
+                                                           -2.205, 1.281,  -0.569, 0.0847 };
 
     /** Dither source with JUCE's default seeding until the first reset(). */
     Dither() = default;

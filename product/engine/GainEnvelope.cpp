@@ -46,12 +46,8 @@ void BoxFilter::fill (float value) noexcept
     cachedSum = std::numeric_limits<double>::quiet_NaN();
 }
 
-
 //==============================================================================
-GainEnvelope::GainEnvelope()
-    : cachedReleaseMs (notCached), currentKey (notCached), readoutKey (notCached)
-{
-}
+GainEnvelope::GainEnvelope() : cachedReleaseMs (notCached), currentKey (notCached), readoutKey (notCached) {}
 
 void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
 {
@@ -152,9 +148,6 @@ void GainEnvelope::reset() noexcept
     depthDb = 0.0f;
     current = minOutput = heldMinimum = 1.0f;
 }
-
-
-
 
 void GainEnvelope::copyStateFrom (const GainEnvelope& other) noexcept
 {

@@ -6,58 +6,58 @@ namespace tarvo
 {
 namespace
 {
-constexpr float upTransitionWidth = 0.1f;
-constexpr float downTransitionWidth = 0.12f;
-constexpr float firstStageWidthScale = 0.5f;
-constexpr float stopbandDb = -90.0f;
+    constexpr float upTransitionWidth = 0.1f;
+    constexpr float downTransitionWidth = 0.12f;
+    constexpr float firstStageWidthScale = 0.5f;
+    constexpr float stopbandDb = -90.0f;
 
-std::vector<float> designHalfband (float normalisedTransitionWidth)
-{
-    auto fir = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (normalisedTransitionWidth,
-                                                                                         stopbandDb);
-    return { fir->coefficients.begin(), fir->coefficients.end() };
-}
-
-// Inner loops: blocks of 16 outputs with four accumulators share each coefficient load, then
-// blocks of 4, then single samples. `pairSum (i, j)` returns the four-lane sum of the two input
-// samples that tap 2j pairs for outputs i..i+3, and `pairSumScalar` the same for one output.
-template <typename PairSum, typename PairSumScalar, typename Emit, typename EmitScalar>
-void runSymmetricFir (int n, int halfTaps, const Float4* packed, const float* taps, PairSum pairSum,
-                      PairSumScalar pairSumScalar, Emit emit, EmitScalar emitScalar) noexcept
-{
-    constexpr int lanes = 4;
-    constexpr int blocks = 4;
-    const auto zero = Float4::expand (0.0f);
-    int i = 0;
-
-    for (; i + lanes * blocks <= n; i += lanes * blocks)
+    std::vector<float> designHalfband (float normalisedTransitionWidth)
     {
-        Float4 acc[blocks] = { zero, zero, zero, zero };
+        auto fir = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (normalisedTransitionWidth,
+                                                                                             stopbandDb);
+        return { fir->coefficients.begin(), fir->coefficients.end() };
+    }
 
-        for (int j = 0; j <= halfTaps; ++j)
+    // Inner loops: blocks of 16 outputs with four accumulators share each coefficient load, then
+    // blocks of 4, then single samples. `pairSum (i, j)` returns the four-lane sum of the two input
+    // samples that tap 2j pairs for outputs i..i+3, and `pairSumScalar` the same for one output.
+    template <typename PairSum, typename PairSumScalar, typename Emit, typename EmitScalar>
+    void runSymmetricFir (int n, int halfTaps, const Float4* packed, const float* taps, PairSum pairSum,
+                          PairSumScalar pairSumScalar, Emit emit, EmitScalar emitScalar) noexcept
+    {
+        constexpr int lanes = 4;
+        constexpr int blocks = 4;
+        const auto zero = Float4::expand (0.0f);
+        int i = 0;
+
+        for (; i + lanes * blocks <= n; i += lanes * blocks)
+        {
+            Float4 acc[blocks] = { zero, zero, zero, zero };
+
+            for (int j = 0; j <= halfTaps; ++j)
+                for (int b = 0; b < blocks; ++b)
+                    acc[b] = Float4::multiplyAdd (acc[b], packed[j], pairSum (i + lanes * b, j));
+
             for (int b = 0; b < blocks; ++b)
-                acc[b] = Float4::multiplyAdd (acc[b], packed[j], pairSum (i + lanes * b, j));
+                emit (i + lanes * b, acc[b]);
+        }
 
-        for (int b = 0; b < blocks; ++b)
-            emit (i + lanes * b, acc[b]);
-    }
+        for (; i + lanes <= n; i += lanes)
+        {
+            auto acc = zero;
+            for (int j = 0; j <= halfTaps; ++j)
+                acc = Float4::multiplyAdd (acc, packed[j], pairSum (i, j));
+            emit (i, acc);
+        }
 
-    for (; i + lanes <= n; i += lanes)
-    {
-        auto acc = zero;
-        for (int j = 0; j <= halfTaps; ++j)
-            acc = Float4::multiplyAdd (acc, packed[j], pairSum (i, j));
-        emit (i, acc);
+        for (; i < n; ++i)
+        {
+            float acc = 0.0f;
+            for (int j = 0; j <= halfTaps; ++j)
+                acc += taps[2 * j] * pairSumScalar (i, j);
+            emitScalar (i, acc);
+        }
     }
-
-    for (; i < n; ++i)
-    {
-        float acc = 0.0f;
-        for (int j = 0; j <= halfTaps; ++j)
-            acc += taps[2 * j] * pairSumScalar (i, j);
-        emitScalar (i, acc);
-    }
-}
 } // namespace
 
 void packBroadcast (const std::vector<float>& coefficients, std::vector<Float4>& packed, Float4& centre)
@@ -167,8 +167,8 @@ void HalfbandStage::interpolate (int channel, const float* input, int n) noexcep
         { storeInterleaved (out + 2 * i, even, centreUp * loadFloat4 (history + K + 1 + i)); },
         [out, history, K, centre] (int i, float even)
         {
-            out[2 * i] = even;
-            out[2 * i + 1] = centre * history[K + 1 + i];
+        out[2 * i] = even;
+        out[2 * i + 1] = centre * history[K + 1 + i];
         });
 
     std::copy (history + n, history + n + kept, history);

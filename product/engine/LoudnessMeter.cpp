@@ -12,7 +12,7 @@ namespace
 {
     constexpr double subBlockSeconds = 0.1;
     constexpr double silentPower = 1e-12;
-    constexpr double loudnessOffsetDb = -0.691;       // BS.1770: 1 kHz sine at 0 dBFS on one channel reads -3.01 LUFS
+    constexpr double loudnessOffsetDb = -0.691; // BS.1770: 1 kHz sine at 0 dBFS on one channel reads -3.01 LUFS
     constexpr float absoluteGateLufs = -70.0f;
     constexpr float binsPerLu = 10.0f;
     constexpr float integratedRelativeGateLu = 10.0f;
@@ -72,7 +72,7 @@ LoudnessMeter::Histogram::Sum LoudnessMeter::Histogram::sumFrom (int firstBin) c
 //==============================================================================
 LoudnessMeter::LoudnessMeter()
 {
-    const auto taps = designSinc4x();   // tap q of phase p at 4 q + p
+    const auto taps = designSinc4x(); // tap q of phase p at 4 q + p
 
     for (int p = 0; p < truePeakPhases; ++p)
         for (int q = 0; q < truePeakTaps; ++q)
@@ -302,7 +302,8 @@ void LoudnessMeter::updateIntegrated() noexcept
     const auto gate = (float) loudnessOf (all.power / (double) all.count) - integratedRelativeGateLu;
     const auto gated = momentaryHistogram.sumFrom (Histogram::firstBinAtOrAbove (gate));
 
-    integratedLufs.exchange (gated.count >= 1 ? (float) loudnessOf (gated.power / (double) gated.count) : noMeasurement);
+    integratedLufs.exchange (gated.count >= 1 ? (float) loudnessOf (gated.power / (double) gated.count)
+                                              : noMeasurement);
 }
 
 void LoudnessMeter::updateRange() noexcept

@@ -31,10 +31,10 @@ namespace tarvo
 class LoudnessMeter
 {
 public:
-    static constexpr int ringSize = 30;             ///< sub-blocks in the 3 s short-term window
-    static constexpr int momentaryBlocks = 4;       ///< sub-blocks in the 400 ms momentary window
-    static constexpr int histogramBins = 800;       ///< 0.1 LU bins from -70 LUFS
-    static constexpr int truePeakTaps = 16;         ///< taps per phase of the 4x interpolator
+    static constexpr int ringSize = 30;       ///< sub-blocks in the 3 s short-term window
+    static constexpr int momentaryBlocks = 4; ///< sub-blocks in the 400 ms momentary window
+    static constexpr int histogramBins = 800; ///< 0.1 LU bins from -70 LUFS
+    static constexpr int truePeakTaps = 16;   ///< taps per phase of the 4x interpolator
     static constexpr int truePeakPhases = 4;
     static constexpr int maxChannels = 2;
     static constexpr float noMeasurement = -120.0f; ///< published for silence or too little data
@@ -63,7 +63,7 @@ public:
 
     double sampleRate = 48000.0;
     varnel::KWeightingFilter kWeighting;
-    std::int32_t subBlockLength = 4800;              ///< samples per 100 ms sub-block
+    std::int32_t subBlockLength = 4800; ///< samples per 100 ms sub-block
 
 private:
     /** Counts and exact power sums of one histogram's gating blocks. */
@@ -88,9 +88,9 @@ private:
 
     std::int32_t samplesInSubBlock = 0;
     double subBlockSum = 0.0;
-    std::array<double, ringSize> subBlockRing {};    ///< mean power of each closed sub-block
-    std::int32_t ringPos = 0;                        ///< next write position
-    std::int32_t closedSubBlocks = 0;                ///< since the last restart
+    std::array<double, ringSize> subBlockRing {}; ///< mean power of each closed sub-block
+    std::int32_t ringPos = 0;                     ///< next write position
+    std::int32_t closedSubBlocks = 0;             ///< since the last restart
 
     Histogram momentaryHistogram;
     Histogram shortTermHistogram;

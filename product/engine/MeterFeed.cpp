@@ -57,8 +57,6 @@ void MeterFeed::publishGainReduction (float deepestDb, std::atomic<float>& value
     value.store (deepestDb, std::memory_order_relaxed);
 
     auto held = hold.load (std::memory_order_relaxed);
-    while (held > deepestDb && ! hold.compare_exchange_weak (held, deepestDb, std::memory_order_relaxed))
-    {
-    }
+    while (held > deepestDb && ! hold.compare_exchange_weak (held, deepestDb, std::memory_order_relaxed)) {}
 }
 } // namespace tarvo

@@ -48,14 +48,14 @@ public:
     /** dB of a linear level, -120 for 0 and below. */
     static float decibelsOf (float linear) noexcept;
 
-    int decimation = 400;          ///< samples per point
+    int decimation = 400; ///< samples per point
     int counter = 0;
-    float inputMax = 0.0f;         ///< linear, since the last point
-    float outputMax = 0.0f;        ///< linear, since the last point
-    float reductionMin = 0.0f;     ///< dB, deepest since the last point
+    float inputMax = 0.0f;     ///< linear, since the last point
+    float outputMax = 0.0f;    ///< linear, since the last point
+    float reductionMin = 0.0f; ///< dB, deepest since the last point
     float shortTermMax = MeterPoint::silenceDb;
-    float heldInput = 0.0f;        ///< linear peak followers
+    float heldInput = 0.0f; ///< linear peak followers
     float heldOutput = 0.0f;
-    float peakDecay = 0.999f;      ///< per-sample decay factor of the followers
+    float peakDecay = 0.999f; ///< per-sample decay factor of the followers
 };
 } // namespace tarvo

@@ -2,10 +2,7 @@
 
 namespace tarvo
 {
-MeterFifo::MeterFifo()
-{
-    points.fill (MeterPoint {});
-}
+MeterFifo::MeterFifo() { points.fill (MeterPoint {}); }
 
 bool MeterFifo::push (const MeterPoint& point) noexcept
 {

@@ -7,8 +7,8 @@ namespace tarvo
 {
 namespace
 {
-// A latency within this of a whole sample counts as that whole sample.
-constexpr float latencyRoundingTolerance = 0.0001f;
+    // A latency within this of a whole sample counts as that whole sample.
+    constexpr float latencyRoundingTolerance = 0.0001f;
 } // namespace
 
 void Oversampler::prepare (int newMaxBlock)

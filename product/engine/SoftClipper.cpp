@@ -12,48 +12,47 @@ const float SoftClipper::scaleFloat = SoftClipper::curveLimitFloat - SoftClipper
 
 namespace
 {
-constexpr double ln2 = 0.6931471805599453;
-constexpr double piSquaredOver24 = 0.4112335167120566;
+    constexpr double ln2 = 0.6931471805599453;
+    constexpr double piSquaredOver24 = 0.4112335167120566;
 
-// Bernoulli-series coefficients B_2k / (2k+1)! of the dilogarithm in t = -ln(1 - w), for t^3 ... t^15.
-constexpr double dilogCoefficients[] = { 0.027777777777777776,  -0.0002777777777777778, 4.72411186696901e-06,
-                                         -9.185773074661964e-08, 1.8978869988971e-09,    -4.06476164514422e-11,
-                                         8.92169102045645e-13 };
+    // Bernoulli-series coefficients B_2k / (2k+1)! of the dilogarithm in t = -ln(1 - w), for t^3 ... t^15.
+    constexpr double dilogCoefficients[] = { 0.027777777777777776,   -0.0002777777777777778, 4.72411186696901e-06,
+                                             -9.185773074661964e-08, 1.8978869988971e-09,    -4.06476164514422e-11,
+                                             8.92169102045645e-13 };
 
-// Near-equal inputs (closer than this relative to max(|x|, 1)) take the midpoint forms.
-constexpr double illConditionedTolerance = 0.001;
-// cosh overflows far above this; the slope term is -1 to double precision long before.
-constexpr double maxCoshArgument = 30.0;
+    // Near-equal inputs (closer than this relative to max(|x|, 1)) take the midpoint forms.
+    constexpr double illConditionedTolerance = 0.001;
+    // cosh overflows far above this; the slope term is -1 to double precision long before.
+    constexpr double maxCoshArgument = 30.0;
 
+    double tolerance (double x) noexcept { return illConditionedTolerance * std::max (std::abs (x), 1.0); }
 
-double tolerance (double x) noexcept { return illConditionedTolerance * std::max (std::abs (x), 1.0); }
-
-// Li2(w) for w = E / (1 + E), 0 < E <= 1, from t = -ln(1 - w) = ln(1 + E).
-double dilogarithm (double t) noexcept
-{
-    const auto t2 = t * t;
-    double power = t * t2;
-    double sum = t - t2 / 4.0;
-
-    for (auto coefficient : dilogCoefficients)
+    // Li2(w) for w = E / (1 + E), 0 < E <= 1, from t = -ln(1 - w) = ln(1 + E).
+    double dilogarithm (double t) noexcept
     {
-        sum += coefficient * power;
-        power *= t2;
+        const auto t2 = t * t;
+        double power = t * t2;
+        double sum = t - t2 / 4.0;
+
+        for (auto coefficient : dilogCoefficients)
+        {
+            sum += coefficient * power;
+            power *= t2;
+        }
+
+        return sum;
     }
 
-    return sum;
-}
+    // r'(m): 0 inside the knee, sech^2 - 1 outside.
+    double residualSlope (double m) noexcept
+    {
+        const auto g = std::abs (m) - SoftClipper::knee;
+        if (g <= 0.0)
+            return 0.0;
 
-// r'(m): 0 inside the knee, sech^2 - 1 outside.
-double residualSlope (double m) noexcept
-{
-    const auto g = std::abs (m) - SoftClipper::knee;
-    if (g <= 0.0)
-        return 0.0;
-
-    const auto c = std::cosh (std::min (g / SoftClipper::scale, maxCoshArgument));
-    return 1.0 / (c * c) - 1.0;
-}
+        const auto c = std::cosh (std::min (g / SoftClipper::scale, maxCoshArgument));
+        return 1.0 / (c * c) - 1.0;
+    }
 } // namespace
 
 double clipResidual (double v) noexcept
@@ -119,8 +118,8 @@ float SoftClipper::processAdaa (int channel, float input) noexcept
         if (std::abs (delta) < tolerance (xb))
             y = clipResidual ((x + state.x1 + state.x2) / 3.0);
         else
-            y = (2.0 / delta) *
-                (clipResidualAd1 (xb) - adaaFirstDifference (xb, clipResidualAd2 (xb), state.x1, state.lastAd2));
+            y = (2.0 / delta)
+                * (clipResidualAd1 (xb) - adaaFirstDifference (xb, clipResidualAd2 (xb), state.x1, state.lastAd2));
     }
     else
     {

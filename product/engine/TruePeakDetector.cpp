@@ -6,29 +6,33 @@
 #include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
- #include <immintrin.h>
- #define TARVO_WIDE_TRUE_PEAK 1
+#include <immintrin.h>
+#define TARVO_WIDE_TRUE_PEAK 1
 #else
- #define TARVO_WIDE_TRUE_PEAK 0
+#define TARVO_WIDE_TRUE_PEAK 0
 #endif
 
 namespace tarvo
 {
 namespace
 {
-// Offsets (in samples back from j) of the first tap of each interpolator, so that all three are
-// centred on x[j - 32]: 8x taps m = 0..63, 4x taps j - 24 - q, BS.1770 taps j - 26 - r.
-constexpr int sinc4xFirstTapOffset = 24;
-constexpr int bs1770FirstTapOffset = 26;
-constexpr int bs1770Taps = 12;
-constexpr int samplesPerStep = 4;
+    // Offsets (in samples back from j) of the first tap of each interpolator, so that all three are
+    // centred on x[j - 32]: 8x taps m = 0..63, 4x taps j - 24 - q, BS.1770 taps j - 26 - r.
+    constexpr int sinc4xFirstTapOffset = 24;
+    constexpr int bs1770FirstTapOffset = 26;
+    constexpr int bs1770Taps = 12;
+    constexpr int samplesPerStep = 4;
 
 #if TARVO_WIDE_TRUE_PEAK
-bool cpuHasAvx() noexcept
-{
-    static const bool hasAvx = [] { __builtin_cpu_init(); return __builtin_cpu_supports ("avx") != 0; }();
-    return hasAvx;
-}
+    bool cpuHasAvx() noexcept
+    {
+        static const bool hasAvx = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx") != 0;
+        }();
+        return hasAvx;
+    }
 #endif
 } // namespace
 
@@ -221,9 +225,9 @@ int TruePeakDetector::interpolateWide (const float* x, int n, int channel) noexc
         {
             const auto low = Float4::abs (Float4::fromNative (_mm256_castps256_ps128 (eight[s])));
             const auto high = Float4::abs (Float4::fromNative (_mm256_extractf128_ps (eight[s], 1)));
-            const auto largest = Float4::max (Float4::max (low, high),
-                                              Float4::max (Float4::abs (Float4::fromNative (quarter[s])),
-                                                           Float4::abs (Float4::fromNative (published[s]))));
+            const auto largest =
+                Float4::max (Float4::max (low, high), Float4::max (Float4::abs (Float4::fromNative (quarter[s])),
+                                                                   Float4::abs (Float4::fromNative (published[s]))));
             out[2 * (j + s) + channel] = std::max (0.0f, maxLane (largest));
         }
     }

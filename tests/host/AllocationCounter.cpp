@@ -13,9 +13,9 @@
 
 // Sanitizer runtimes own malloc themselves: there only operator new is replaced.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define HALVEX_COUNT_MALLOC_FAMILY 0
+#define HALVEX_COUNT_MALLOC_FAMILY 0
 #else
- #define HALVEX_COUNT_MALLOC_FAMILY 1
+#define HALVEX_COUNT_MALLOC_FAMILY 1
 #endif
 
 #if HALVEX_COUNT_MALLOC_FAMILY
@@ -120,47 +120,47 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 #if HALVEX_COUNT_MALLOC_FAMILY
 extern "C"
 {
-void* malloc (std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t count, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* p, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
 
-void* memalign (std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    auto* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *result = p;
-    return 0;
-}
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        auto* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
 }
 #endif
 
@@ -172,20 +172,11 @@ AllocationCounter::AllocationCounter() noexcept
     counting = true;
 }
 
-AllocationCounter::~AllocationCounter()
-{
-    counting = false;
-}
+AllocationCounter::~AllocationCounter() { counting = false; }
 
-std::size_t AllocationCounter::getCount() const noexcept
-{
-    return allocations;
-}
+std::size_t AllocationCounter::getCount() const noexcept { return allocations; }
 
-bool AllocationCounter::countsMallocFamily() noexcept
-{
-    return HALVEX_COUNT_MALLOC_FAMILY != 0;
-}
+bool AllocationCounter::countsMallocFamily() noexcept { return HALVEX_COUNT_MALLOC_FAMILY != 0; }
 
 bool executableExportsReplacement (const char* symbolName)
 {

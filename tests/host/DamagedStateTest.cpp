@@ -38,7 +38,8 @@ const std::pair<const char*, float> savedSettings[] = {
 void writeSizeField (juce::MemoryBlock& block, std::uint64_t size)
 {
     const auto littleEndian = juce::ByteOrder::swapIfBigEndian (size);
-    std::memcpy (static_cast<char*> (block.getData()) + block.getSize() - sizeFieldFromEnd, &littleEndian, sizeof littleEndian);
+    std::memcpy (static_cast<char*> (block.getData()) + block.getSize() - sizeFieldFromEnd, &littleEndian,
+                 sizeof littleEndian);
 }
 
 struct DamagedState : ::testing::Test
@@ -182,8 +183,7 @@ struct DamagedState : ::testing::Test
 // String checks UTF-8, ValueTree refuses text elements); this suite is registered without the
 // assertion pattern (tests/CMakeLists.txt) and judges the outcome instead.
 struct DamagedStateFuzz : DamagedState
-{
-};
+{};
 } // namespace
 
 TEST_F (DamagedState, TheUndamagedStateLoadsThroughBothRoutes)
@@ -263,7 +263,8 @@ TEST_F (DamagedState, BlocksNoLongerThanATrailerLoadNothing)
         for (std::uint64_t storedSize : { std::uint64_t { 0 }, std::uint64_t { 8 }, ~std::uint64_t { 0 } })
         {
             juce::MemoryBlock block (length, true);
-            std::memcpy (static_cast<char*> (block.getData()) + length - identifierSize, trailerIdentifier.toRawUTF8(), identifierSize);
+            std::memcpy (static_cast<char*> (block.getData()) + length - identifierSize, trailerIdentifier.toRawUTF8(),
+                         identifierSize);
             if (length >= sizeFieldFromEnd)
                 writeSizeField (block, storedSize);
 
@@ -271,7 +272,8 @@ TEST_F (DamagedState, BlocksNoLongerThanATrailerLoadNothing)
             juce::MemoryBlock before;
             plugin->getStateInformation (before);
 
-            loadAndCheck (block, juce::String ((int) length) + " bytes, stored size " + juce::String ((juce::int64) storedSize));
+            loadAndCheck (block, juce::String ((int) length) + " bytes, stored size "
+                                     + juce::String ((juce::int64) storedSize));
 
             juce::MemoryBlock after;
             plugin->getStateInformation (after);

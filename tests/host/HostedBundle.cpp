@@ -2,10 +2,7 @@
 
 namespace halvex::test
 {
-juce::File getBuiltBundle()
-{
-    return juce::File (HALVEX_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-}
+juce::File getBuiltBundle() { return juce::File (HALVEX_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
 
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate, int blockSize)
 {

@@ -45,8 +45,7 @@ struct HostedLatencyRow
 } // namespace
 
 class HostedLimiterLatency : public ::testing::TestWithParam<HostedLatencyRow>
-{
-};
+{};
 
 TEST_P (HostedLimiterLatency, ReportsAndDelaysAnImpulseByTheTableLatency)
 {
@@ -60,7 +59,8 @@ TEST_P (HostedLimiterLatency, ReportsAndDelaysAnImpulseByTheTableLatency)
     std::vector<float> input (1024, 0.0f);
     input[50] = 0.3f;
     const auto output = run (*plugin, input, 512);
-    const auto peak = std::max_element (output.begin(), output.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    const auto peak =
+        std::max_element (output.begin(), output.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
     EXPECT_EQ ((int) (peak - output.begin()) - 50, row.expected);
     plugin->releaseResources();
 }
@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P (TrueFactorsAndRates, HostedLimiterLatency,
                                              HostedLatencyRow { 48000.0, 2, 267 }, HostedLatencyRow { 48000.0, 3, 274 },
                                              HostedLatencyRow { 48000.0, 4, 276 }, HostedLatencyRow { 44100.0, 0, 188 },
                                              HostedLatencyRow { 44100.0, 1, 243 }, HostedLatencyRow { 44100.0, 2, 257 },
-                                             HostedLatencyRow { 44100.0, 3, 264 }, HostedLatencyRow { 44100.0, 4, 267 }));
+                                             HostedLatencyRow { 44100.0, 3, 264 },
+                                             HostedLatencyRow { 44100.0, 4, 267 }));
 
 TEST (HostedLimiter, HotNoiseStaysUnderTheCeilingAndALookaheadChangeReportsTheNewLatency)
 {

@@ -60,7 +60,7 @@ TEST (HostedFactory, ReportsVendorClassesVersionCategoriesAndIds)
     EXPECT_NE (dll.getFunction ("ModuleExit"), nullptr);
 
     using ModuleEntry = bool (*) (void*);
-    using ModuleExit = bool (*) ();
+    using ModuleExit = bool (*)();
     ((ModuleEntry) dll.getFunction ("ModuleEntry")) (dll.getNativeHandle());
 
     {
@@ -102,7 +102,7 @@ TEST (HostedFactory, ReportsVendorClassesVersionCategoriesAndIds)
         factory->release();
     }
 
-    ((ModuleExit) dll.getFunction ("ModuleExit")) ();
+    ((ModuleExit) dll.getFunction ("ModuleExit"))();
 }
 
 TEST_F (HostedPlugin, SeesElevenParametersInOrderWithTheirFlagsAndIds)
@@ -150,13 +150,15 @@ TEST_F (HostedPlugin, SeesElevenParametersInOrderWithTheirFlagsAndIds)
     }
 
     EXPECT_EQ (list.getFirst()->getName (64), "Gain");
-    EXPECT_EQ (juce::String (3165055), dynamic_cast<juce::HostedAudioProcessorParameter*> (list.getFirst())->getParameterID());
+    EXPECT_EQ (juce::String (3165055),
+               dynamic_cast<juce::HostedAudioProcessorParameter*> (list.getFirst())->getParameterID());
     EXPECT_EQ (plugin->getBypassParameter(), list.getLast());
 }
 
 TEST_F (HostedPlugin, ShowsAndReadsValueTextsThroughTheHost)
 {
-    auto text = [&] (const char* name, float normalised) { return findParameter (*plugin, name)->getText (normalised, 64); };
+    auto text = [&] (const char* name, float normalised)
+    { return findParameter (*plugin, name)->getText (normalised, 64); };
     EXPECT_EQ (text ("Gain", 1.0f), "+30.0 dB");
     EXPECT_EQ (text ("Ceiling", 0.0f), "-30.0 dB");
     EXPECT_EQ (text ("Release", 0.5f), "31.6 ms");

@@ -77,7 +77,8 @@ TEST (HostedState, EveryParameterAndPropertyComesBackInAFreshInstance)
 
     const auto& list = plugin->getParameters();
     for (int i = 0; i < list.size(); ++i)
-        list[i]->setValueNotifyingHost (list[i]->isDiscrete() || list[i]->isBoolean() ? 1.0f : 0.3f + 0.05f * (float) i);
+        list[i]->setValueNotifyingHost (list[i]->isDiscrete() || list[i]->isBoolean() ? 1.0f
+                                                                                      : 0.3f + 0.05f * (float) i);
 
     // Instance properties only the interface sets: put them in through the host boundary.
     auto block = componentBlock (*plugin);
@@ -115,13 +116,16 @@ TEST (HostedState, AutoReleaseAndMissingParametersLoadAsStored)
     ASSERT_NE (plugin, nullptr);
     findParameter (*plugin, "Stereo Link")->setValueNotifyingHost (0.2f);
 
-    auto xml = juce::parseXML (R"(<VARNEL_STATE stateVersion="1"><PARAM id="autoRelease" value="1"/><PARAM id="release" value="200"/><PARAM id="gain" value="nan"/></VARNEL_STATE>)");
+    auto xml = juce::parseXML (
+        R"(<VARNEL_STATE stateVersion="1"><PARAM id="autoRelease" value="1"/><PARAM id="release" value="200"/><PARAM id="gain" value="nan"/></VARNEL_STATE>)");
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     setComponentBlock (*plugin, block);
 
-    EXPECT_EQ (findParameter (*plugin, "Release")->getText (findParameter (*plugin, "Release")->getValue(), 64), "1.00 ms");
-    EXPECT_EQ (findParameter (*plugin, "Stereo Link")->getText (findParameter (*plugin, "Stereo Link")->getValue(), 64), "100%");
+    EXPECT_EQ (findParameter (*plugin, "Release")->getText (findParameter (*plugin, "Release")->getValue(), 64),
+               "1.00 ms");
+    EXPECT_EQ (findParameter (*plugin, "Stereo Link")->getText (findParameter (*plugin, "Stereo Link")->getValue(), 64),
+               "100%");
     EXPECT_EQ (findParameter (*plugin, "Gain")->getText (findParameter (*plugin, "Gain")->getValue(), 64), "0.0 dB");
 
     // Release at its minimum is stored as automatic release.

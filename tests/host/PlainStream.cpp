@@ -9,10 +9,7 @@ using namespace Steinberg;
 
 PlainStream::PlainStream (std::vector<char> contents) : bytes (std::move (contents)) {}
 
-void PlainStream::reserve (std::size_t size)
-{
-    bytes.reserve (size);
-}
+void PlainStream::reserve (std::size_t size) { bytes.reserve (size); }
 
 tresult PLUGIN_API PlainStream::queryInterface (const TUID iid, void** object)
 {

@@ -26,7 +26,9 @@ const int blockSizes[] = { 512, 1, 17, 64, 333, 128, 2, 500, 256, 31 };
 
 // Automatable parameters that a host moves while playing; True Peak, Lookahead and Auto Release
 // are not automatable and are set before playback.
-const char* const movingParameters[] = { "Gain", "Ceiling", "Release", "Style", "Dither", "Noise Shaping", "Stereo Link" };
+const char* const movingParameters[] = {
+    "Gain", "Ceiling", "Release", "Style", "Dither", "Noise Shaping", "Stereo Link"
+};
 
 juce::ValueTree processorState (juce::AudioPluginInstance& plugin)
 {

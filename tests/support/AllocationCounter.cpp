@@ -56,20 +56,11 @@ AllocationCounter::AllocationCounter() noexcept
     ++armedCounters;
 }
 
-AllocationCounter::~AllocationCounter()
-{
-    --armedCounters;
-}
+AllocationCounter::~AllocationCounter() { --armedCounters; }
 
-long AllocationCounter::allocations() const noexcept
-{
-    return allocationCount - allocationsAtStart;
-}
+long AllocationCounter::allocations() const noexcept { return allocationCount - allocationsAtStart; }
 
-long AllocationCounter::deallocations() const noexcept
-{
-    return deallocationCount - deallocationsAtStart;
-}
+long AllocationCounter::deallocations() const noexcept { return deallocationCount - deallocationsAtStart; }
 } // namespace halvex::test
 
 void* operator new (std::size_t size) { return allocate (size, true); }
@@ -78,8 +69,14 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return a
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, false); }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, true); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, true); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a, false); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a, false); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, a, false);
+}
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, a, false);
+}
 
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }

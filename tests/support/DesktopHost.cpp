@@ -2,10 +2,7 @@
 
 namespace halvex::test
 {
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 DesktopHost::DesktopHost (juce::Rectangle<int> screenBounds)
 {
@@ -16,7 +13,7 @@ DesktopHost::DesktopHost (juce::Rectangle<int> screenBounds)
     setVisible (true);
 
     // The window must be mapped before X lets it take the focus.
-    for (int attempt = 0; attempt < 40 && !hasKeyboardFocus (true); ++attempt)
+    for (int attempt = 0; attempt < 40 && ! hasKeyboardFocus (true); ++attempt)
     {
         pumpMessages (25);
         toFront (true);
@@ -25,19 +22,13 @@ DesktopHost::DesktopHost (juce::Rectangle<int> screenBounds)
     pumpMessages (25);
 }
 
-DesktopHost::~DesktopHost()
-{
-    removeFromDesktop();
-}
+DesktopHost::~DesktopHost() { removeFromDesktop(); }
 
 bool DesktopHost::isReady() const
 {
-    return isOnDesktop() && getPeer() != nullptr && isShowing() && hasKeyboardFocus (true) &&
-           juce::Process::isForegroundProcess();
+    return isOnDesktop() && getPeer() != nullptr && isShowing() && hasKeyboardFocus (true)
+           && juce::Process::isForegroundProcess();
 }
 
-void DesktopHost::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::darkgrey);
-}
+void DesktopHost::paint (juce::Graphics& g) { g.fillAll (juce::Colours::darkgrey); }
 } // namespace halvex::test

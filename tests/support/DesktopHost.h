@@ -13,7 +13,7 @@ void pumpMessages (int milliseconds);
 class DesktopHost : public juce::Component
 {
 public:
-    explicit DesktopHost (juce::Rectangle<int> screenBounds = {100, 100, 400, 300});
+    explicit DesktopHost (juce::Rectangle<int> screenBounds = { 100, 100, 400, 300 });
     ~DesktopHost() override;
 
     /** True once the window is on the desktop with a native peer and has the keyboard focus. */

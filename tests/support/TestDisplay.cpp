@@ -36,14 +36,12 @@ namespace
 
     bool fileExists (const std::string& path)
     {
-        struct stat info {};
+        struct stat info
+        {};
         return stat (path.c_str(), &info) == 0;
     }
 
-    bool runQuietly (const std::string& command)
-    {
-        return std::system ((command + " >/dev/null 2>&1").c_str()) == 0;
-    }
+    bool runQuietly (const std::string& command) { return std::system ((command + " >/dev/null 2>&1").c_str()) == 0; }
 } // namespace
 
 void useTemporaryHome()
@@ -81,8 +79,8 @@ void ensureDisplay()
                 const int devNull = open ("/dev/null", O_WRONLY);
                 dup2 (devNull, 1);
                 dup2 (devNull, 2);
-                execlp ("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                        "-noreset", (char*) nullptr);
+                execlp ("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
+                        (char*) nullptr);
                 _exit (127);
             }
 

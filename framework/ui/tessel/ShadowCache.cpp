@@ -6,15 +6,15 @@ namespace varnel::tessel
 {
 namespace
 {
-ShadowCache* instance = nullptr;
+    ShadowCache* instance = nullptr;
 
-constexpr float quarters = 4.0f;
-constexpr int marginBeyondRadius = 2;
+    constexpr float quarters = 4.0f;
+    constexpr int marginBeyondRadius = 2;
 
-float quarterPhase (float position) noexcept
-{
-    return std::round ((position - std::floor (position)) * quarters) / quarters;
-}
+    float quarterPhase (float position) noexcept
+    {
+        return std::round ((position - std::floor (position)) * quarters) / quarters;
+    }
 } // namespace
 
 ShadowCache::~ShadowCache()
@@ -34,11 +34,11 @@ ShadowCache& ShadowCache::getInstance()
 juce::String ShadowCache::makeKey (const juce::String& name, juce::Rectangle<float> bounds, juce::Colour colour,
                                    int radius, juce::Point<int> offset)
 {
-    return name + ":" + juce::String (juce::roundToInt (bounds.getWidth() * quarters)) + "x" +
-           juce::String (juce::roundToInt (bounds.getHeight() * quarters)) + ":" +
-           juce::String (quarterPhase (bounds.getX())) + "," + juce::String (quarterPhase (bounds.getY())) + ":" +
-           juce::String ((juce::uint32)colour.getARGB()) + ":" + juce::String (radius) + ":" + juce::String (offset.x) +
-           "," + juce::String (offset.y);
+    return name + ":" + juce::String (juce::roundToInt (bounds.getWidth() * quarters)) + "x"
+           + juce::String (juce::roundToInt (bounds.getHeight() * quarters)) + ":"
+           + juce::String (quarterPhase (bounds.getX())) + "," + juce::String (quarterPhase (bounds.getY())) + ":"
+           + juce::String ((juce::uint32) colour.getARGB()) + ":" + juce::String (radius) + ":"
+           + juce::String (offset.x) + "," + juce::String (offset.y);
 }
 
 juce::Image ShadowCache::find (const juce::String& key) const
@@ -68,16 +68,16 @@ void drawCachedShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour 
 
     auto image = cache.find (key);
 
-    if (!image.isValid())
+    if (! image.isValid())
     {
-        const auto width = std::abs (offset.x) + (int)std::ceil (bounds.getWidth() + 2.0f * (float)margin) + 2;
-        const auto height = std::abs (offset.y) + (int)std::ceil (bounds.getHeight() + 2.0f * (float)margin) + 2;
+        const auto width = std::abs (offset.x) + (int) std::ceil (bounds.getWidth() + 2.0f * (float) margin) + 2;
+        const auto height = std::abs (offset.y) + (int) std::ceil (bounds.getHeight() + 2.0f * (float) margin) + 2;
         image = juce::Image (juce::Image::ARGB, width, height, true);
 
         auto translated = shape;
         translated.applyTransform (juce::AffineTransform::translation (
-            (float)leftShift + quarterPhase (bounds.getX()) + (float)margin - bounds.getX(),
-            (float)upShift + quarterPhase (bounds.getY()) + (float)margin - bounds.getY()));
+            (float) leftShift + quarterPhase (bounds.getX()) + (float) margin - bounds.getX(),
+            (float) upShift + quarterPhase (bounds.getY()) + (float) margin - bounds.getY()));
 
         juce::Graphics imageGraphics (image);
         juce::DropShadow (colour, radius, offset).drawForPath (imageGraphics, translated);
@@ -85,7 +85,7 @@ void drawCachedShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour 
         cache.store (key, image);
     }
 
-    g.drawImageAt (image, (int)std::floor (bounds.getX()) - leftShift - margin,
-                   (int)std::floor (bounds.getY()) - upShift - margin, false);
+    g.drawImageAt (image, (int) std::floor (bounds.getX()) - leftShift - margin,
+                   (int) std::floor (bounds.getY()) - upShift - margin, false);
 }
 } // namespace varnel::tessel

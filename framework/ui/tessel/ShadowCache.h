@@ -40,7 +40,7 @@ private:
 
     struct KeyHash
     {
-        size_t operator() (const juce::String& key) const noexcept { return (size_t)key.hash(); }
+        size_t operator() (const juce::String& key) const noexcept { return (size_t) key.hash(); }
     };
 
     std::unordered_map<juce::String, juce::Image, KeyHash> images;

@@ -34,7 +34,7 @@ TEST_F (ABCompareTest, EachSlotKeepsItsOwnSettingsAndBStartsFromA)
     setPlain (tarvo::ids::gain, 3.0f);
     ab.selectSlot (1);
     EXPECT_EQ (ab.activeSlot, 1);
-    EXPECT_NEAR (plain (tarvo::ids::gain), 3.0f, 1e-4f);  // B starts as a copy of A
+    EXPECT_NEAR (plain (tarvo::ids::gain), 3.0f, 1e-4f); // B starts as a copy of A
 
     setPlain (tarvo::ids::gain, 8.0f);
     setPlain (tarvo::ids::style, 2.0f);
@@ -101,7 +101,12 @@ TEST_F (ABCompareTest, SavingWithBActiveStoresAAndLoadingRestoresBoth)
 
 TEST_F (ABCompareTest, RestoringClampsTheActiveSlotAndUsesOnlyTheFirstChild)
 {
-    struct Case { const char* xml; int active; bool slotFilled[2]; };
+    struct Case
+    {
+        const char* xml;
+        int active;
+        bool slotFilled[2];
+    };
     const Case cases[] = {
         { R"(<AB_COMPARE active="7"><SNAPSHOT/><SNAPSHOT/></AB_COMPARE>)", 1, { true, false } },
         { R"(<AB_COMPARE active="-3"/>)", 0, { false, false } },
@@ -127,8 +132,9 @@ TEST_F (ABCompareTest, HostStateSavesWaitForTheSlotLock)
 
     {
         const juce::ScopedLock held (ab.lock);
-        saver = std::thread ([&]
-        {
+        saver = std::thread (
+            [&]
+            {
             juce::MemoryBlock block;
             processor.getStateInformation (block);
             saved = true;

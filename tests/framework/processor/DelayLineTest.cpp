@@ -33,7 +33,8 @@ std::vector<float> runRamp (varnel::DelayLine& line, int startIndex, int numSamp
 
 float raisedCosine (int fadeRemaining, int fadeLength)
 {
-    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (1.0f - (float) fadeRemaining / (float) fadeLength));
+    return 0.5f
+           - 0.5f * std::cos (juce::MathConstants<float>::pi * (1.0f - (float) fadeRemaining / (float) fadeLength));
 }
 } // namespace
 
@@ -55,7 +56,8 @@ TEST (DelayLine, AnImpulseArrivesExactlyTheDelayLateOnEveryChannel)
 
         for (int ch = 0; ch < 3; ++ch)
             for (int n = 0; n < 2 * ringLength; ++n)
-                EXPECT_EQ (out[(size_t) ch][(size_t) n], n == d + ch ? 1.0f : 0.0f) << "delay " << d << " ch " << ch << " n " << n;
+                EXPECT_EQ (out[(size_t) ch][(size_t) n], n == d + ch ? 1.0f : 0.0f)
+                    << "delay " << d << " ch " << ch << " n " << n;
     }
 }
 
@@ -86,7 +88,7 @@ TEST (DelayLine, ADelayChangeIsARaisedCosineCrossfadeOverTheFadeLength)
         const float o = (float) (n - oldDelay), y = (float) (n - newDelay);
         EXPECT_NEAR (out[(size_t) i], o + raisedCosine (fade - i, fade) * (y - o), 1e-3f) << i;
     }
-    EXPECT_EQ (out[0], 200.0f - oldDelay);  // starts exactly on the old delay
+    EXPECT_EQ (out[0], 200.0f - oldDelay); // starts exactly on the old delay
     for (int i = fade; i < fade + 10; ++i)
         EXPECT_EQ (out[(size_t) i], (float) (200 + i - newDelay));
     EXPECT_FALSE (line.isFading());
@@ -99,7 +101,7 @@ TEST (DelayLine, ARequestDuringAFadeStartsAsANewFadeWhenItEnds)
     runRamp (line, 0, 100);
     line.setDelay (20, fade);
     runRamp (line, 100, 3);
-    line.setDelay (50, 99);  // only remembered; the running fade's length is reused
+    line.setDelay (50, 99); // only remembered; the running fade's length is reused
     EXPECT_EQ (line.delay, 20);
     EXPECT_EQ (line.pendingDelay, 50);
 
@@ -143,7 +145,7 @@ TEST (DelayLine, ClearSilencesTheRingsKeepsTheDelayAndDropsFades)
     runRamp (line, 1, 300);
     line.setDelay (9, 4);
     line.setDelay (12, 4);
-    EXPECT_FALSE (line.buffer.hasBeenCleared());  // writes drop the flag
+    EXPECT_FALSE (line.buffer.hasBeenCleared()); // writes drop the flag
 
     line.clear();
     EXPECT_TRUE (line.buffer.hasBeenCleared());

@@ -11,8 +11,8 @@ constexpr double pi = juce::MathConstants<double>::pi;
 /** Gain in dB of a steady sine through the filter on one channel, after the filter settled. */
 double measuredGainDb (varnel::KWeightingFilter& filter, int channel, double sampleRate, double frequency)
 {
-    const auto settle = (int) sampleRate;                                            // 1 s
-    const auto periods = std::max (1.0, std::ceil (0.5 * frequency));               // >= 0.5 s
+    const auto settle = (int) sampleRate;                             // 1 s
+    const auto periods = std::max (1.0, std::ceil (0.5 * frequency)); // >= 0.5 s
     const auto measure = (int) std::lround (periods * sampleRate / frequency);
     double inPower = 0.0, outPower = 0.0;
 
@@ -37,7 +37,8 @@ struct ResponseCase
     double toleranceDb;
 };
 
-class KWeightingResponse : public ::testing::TestWithParam<ResponseCase> {};
+class KWeightingResponse : public ::testing::TestWithParam<ResponseCase>
+{};
 } // namespace
 
 TEST (KWeightingFilter, MatchesTheTabulated48kHzCoefficients)
@@ -100,15 +101,11 @@ TEST_P (KWeightingResponse, FollowsTheAnalogueDesignAtEveryRate)
 
 // 1 kHz: the +0.69 dB that the -0.691 loudness offset removes; 10 kHz: the +4 dB shelf;
 // 20 Hz and 10 Hz: the RLB high-pass.
-INSTANTIATE_TEST_SUITE_P (KWeightingFilter, KWeightingResponse,
-                          ::testing::Values (ResponseCase { 48000.0, 1000.0, 0.69, 0.03 },
-                                             ResponseCase { 44100.0, 1000.0, 0.69, 0.03 },
-                                             ResponseCase { 96000.0, 1000.0, 0.69, 0.03 },
-                                             ResponseCase { 192000.0, 1000.0, 0.69, 0.03 },
-                                             ResponseCase { 48000.0, 10000.0, 4.04, 0.05 },
-                                             ResponseCase { 44100.0, 10000.0, 4.04, 0.05 },
-                                             ResponseCase { 96000.0, 10000.0, 4.04, 0.05 },
-                                             ResponseCase { 48000.0, 20.0, -13.3, 0.1 },
-                                             ResponseCase { 44100.0, 20.0, -13.3, 0.1 },
-                                             ResponseCase { 96000.0, 20.0, -13.3, 0.1 },
-                                             ResponseCase { 48000.0, 10.0, -23.8, 0.1 }));
+INSTANTIATE_TEST_SUITE_P (
+    KWeightingFilter, KWeightingResponse,
+    ::testing::Values (ResponseCase { 48000.0, 1000.0, 0.69, 0.03 }, ResponseCase { 44100.0, 1000.0, 0.69, 0.03 },
+                       ResponseCase { 96000.0, 1000.0, 0.69, 0.03 }, ResponseCase { 192000.0, 1000.0, 0.69, 0.03 },
+                       ResponseCase { 48000.0, 10000.0, 4.04, 0.05 }, ResponseCase { 44100.0, 10000.0, 4.04, 0.05 },
+                       ResponseCase { 96000.0, 10000.0, 4.04, 0.05 }, ResponseCase { 48000.0, 20.0, -13.3, 0.1 },
+                       ResponseCase { 44100.0, 20.0, -13.3, 0.1 }, ResponseCase { 96000.0, 20.0, -13.3, 0.1 },
+                       ResponseCase { 48000.0, 10.0, -23.8, 0.1 }));

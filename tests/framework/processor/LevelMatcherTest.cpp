@@ -9,7 +9,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int firstTargetSample = 5 * 4800 - 1;  // the fifth 100 ms block closes here
+constexpr int firstTargetSample = 5 * 4800 - 1; // the fifth 100 ms block closes here
 
 struct Pair
 {
@@ -21,7 +21,8 @@ Pair makePair (int numChannels, int numSamples, float wetScale, unsigned seed = 
 {
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
-    Pair pair { juce::AudioBuffer<float> (numChannels, numSamples), juce::AudioBuffer<float> (numChannels, numSamples) };
+    Pair pair { juce::AudioBuffer<float> (numChannels, numSamples),
+                juce::AudioBuffer<float> (numChannels, numSamples) };
     for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numSamples; ++i)
         {
@@ -78,7 +79,11 @@ TEST (LevelMatcher, APairTwiceAsLoudGetsItsTargetAfterHalfASecondAndFollowsWithT
 
 TEST (LevelMatcher, TheCorrectionIsClampedTo24dBEitherWay)
 {
-    struct Case { float wetScaleDb; double targetDb; };
+    struct Case
+    {
+        float wetScaleDb;
+        double targetDb;
+    };
     for (const auto c : { Case { -30.0f, 24.0 }, Case { 30.0f, -24.0 }, Case { -12.0f, 12.0 } })
     {
         varnel::LevelMatcher matcher;
@@ -92,7 +97,10 @@ TEST (LevelMatcher, TheCorrectionIsClampedTo24dBEitherWay)
 TEST (LevelMatcher, SilenceKeepsTheTarget)
 {
     // Input and processed signal fall silent: the window empties of loud blocks and is then gated.
-    struct Case { float quietLevel; };
+    struct Case
+    {
+        float quietLevel;
+    };
     for (const auto c : { Case { 0.0f }, Case { 1.0e-4f } })
     {
         varnel::LevelMatcher matcher;
@@ -102,7 +110,7 @@ TEST (LevelMatcher, SilenceKeepsTheTarget)
         const auto target = matcher.targetGain;
         ASSERT_NEAR (target, 0.5, 1.0e-6);
 
-        auto quiet = makePair (2, 4 * 48000, 0.25f);  // processed 12 dB below the input: would pull to +12 dB
+        auto quiet = makePair (2, 4 * 48000, 0.25f); // processed 12 dB below the input: would pull to +12 dB
         quiet.dry.applyGain (c.quietLevel);
         quiet.wet.applyGain (c.quietLevel);
         run (matcher, quiet, 2, true);
@@ -112,7 +120,7 @@ TEST (LevelMatcher, SilenceKeepsTheTarget)
 
 TEST (LevelMatcher, SwitchedOffTheGainGlidesBackAndThenLeavesTheSignalAlone)
 {
-    constexpr double slowRate = 8000.0;  // the same glide, with fewer samples to compute
+    constexpr double slowRate = 8000.0; // the same glide, with fewer samples to compute
     varnel::LevelMatcher matcher;
     prepared (matcher, slowRate);
     auto loud = makePair (2, 8000, 2.0f);
@@ -139,7 +147,11 @@ TEST (LevelMatcher, SwitchedOffTheGainGlidesBackAndThenLeavesTheSignalAlone)
 
 TEST (LevelMatcher, MeasuresAndScalesOnlyTheFirstTwoChannelsItIsGiven)
 {
-    struct Case { int numChannels; int scaledChannels; };
+    struct Case
+    {
+        int numChannels;
+        int scaledChannels;
+    };
     for (const auto c : { Case { 1, 1 }, Case { 3, 2 } })
     {
         varnel::LevelMatcher matcher;

@@ -12,9 +12,12 @@ struct TextCase
     const char* expected;
 };
 
-class DecibelText : public ::testing::TestWithParam<TextCase> {};
-class TimeText : public ::testing::TestWithParam<TextCase> {};
-class PercentText : public ::testing::TestWithParam<TextCase> {};
+class DecibelText : public ::testing::TestWithParam<TextCase>
+{};
+class TimeText : public ::testing::TestWithParam<TextCase>
+{};
+class PercentText : public ::testing::TestWithParam<TextCase>
+{};
 } // namespace
 
 TEST_P (DecibelText, FormatsWithSignOneDecimalAndNoMinusZero)
@@ -33,10 +36,7 @@ INSTANTIATE_TEST_SUITE_P (ParamBuilders, DecibelText,
                                              TextCase { 123.456f, "+123.456 dB" }, TextCase { -150.25f, "-150.25 dB" },
                                              TextCase { 99.96f, "+100.0 dB" }, TextCase { 1234.5678f, "+1234.57 dB" }));
 
-TEST (ParamBuilders, DecibelTextWithoutPlusSign)
-{
-    EXPECT_EQ (params::formatDecibels (3.0f, false), "3.0 dB");
-}
+TEST (ParamBuilders, DecibelTextWithoutPlusSign) { EXPECT_EQ (params::formatDecibels (3.0f, false), "3.0 dB"); }
 
 TEST_P (TimeText, SwitchesUnitsAndDecimalsAtDecades)
 {

@@ -10,7 +10,10 @@ namespace
 juce::File documents() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
 juce::File productFolder() { return documents().getChildFile ("Fenwar/Tarvo"); }
 juce::File presetsFolder() { return productFolder().getChildFile ("Presets"); }
-juce::File trashFiles() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash/files"); }
+juce::File trashFiles()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash/files");
+}
 
 // A product whose only factory preset switches automatic release on with a release above its minimum.
 struct AutoReleaseProduct : varnel::VarnelProcessor
@@ -38,7 +41,10 @@ struct AutoReleaseProduct : varnel::VarnelProcessor
 struct PresetManagerTest : ::testing::Test
 {
     // Before the processor, so every test starts without user files.
-    struct Clean { Clean() { halvex::test::clearUserFolders(); } } clean;
+    struct Clean
+    {
+        Clean() { halvex::test::clearUserFolders(); }
+    } clean;
     std::unique_ptr<tarvo::TarvoProcessor> processor = std::make_unique<tarvo::TarvoProcessor>();
 
     varnel::PresetManager& manager() { return processor->presetManager; }
@@ -67,7 +73,11 @@ struct PresetManagerTest : ::testing::Test
 
 TEST_F (PresetManagerTest, SavedNamesBecomeLegalFileNamesInsideThePresetsFolder)
 {
-    struct Case { const char* typed; const char* fileName; };
+    struct Case
+    {
+        const char* typed;
+        const char* fileName;
+    };
     const Case cases[] = {
         { "Mix #2: A,B?", "Mix 2 AB" },
         { "  Warm  ", "Warm" },
@@ -168,7 +178,11 @@ TEST_F (PresetManagerTest, SteppingWrapsAroundTheCatalogue)
     const auto n = (int) manager().entries.size();
     manager().loadInitPreset();
 
-    struct Step { int delta; int expected; };
+    struct Step
+    {
+        int delta;
+        int expected;
+    };
     for (auto first : { Step { -1, n - 1 }, Step { 1, 0 } })
     {
         manager().loadInitPreset();
@@ -215,7 +229,8 @@ TEST_F (PresetManagerTest, ALoadIsOneUndoStep)
     EXPECT_NEAR (plain (tarvo::ids::style), 0.0f, 1e-4f);
     EXPECT_NEAR (plain (tarvo::ids::release), 80.0f, 1e-2f);
 
-    for (auto [load, name] : { std::pair<void (varnel::PresetManager::*)(), const char*> { &varnel::PresetManager::loadInitPreset, "Load init" },
+    for (auto [load, name] : { std::pair<void (varnel::PresetManager::*)(), const char*> {
+                                   &varnel::PresetManager::loadInitPreset, "Load init" },
                                { &varnel::PresetManager::loadDefaultPreset, "Load default" } })
     {
         setPlain (tarvo::ids::gain, 3.0f);
@@ -264,8 +279,10 @@ TEST_F (PresetManagerTest, AnUnreadablePresetChangesNothingButBecomesTheLoadedPr
 TEST_F (PresetManagerTest, UserPresetsLoadAfterAResetAndCorrectAutoRelease)
 {
     presetsFolder().createDirectory();
-    presetsFolder().getChildFile ("Auto.varnelpreset").replaceWithText (
-        R"(<SNAPSHOT><PARAM id="autoRelease" value="1"/><PARAM id="release" value="300"/><PARAM id="bypass" value="1"/></SNAPSHOT>)");
+    presetsFolder()
+        .getChildFile ("Auto.varnelpreset")
+        .replaceWithText (
+            R"(<SNAPSHOT><PARAM id="autoRelease" value="1"/><PARAM id="release" value="300"/><PARAM id="bypass" value="1"/></SNAPSHOT>)");
     manager().refreshPresetList();
     setPlain (tarvo::ids::gain, 4.0f);
 
@@ -299,12 +316,23 @@ TEST_F (PresetManagerTest, FavouritesFileKeepsOrderAndDropsBlankLines)
 
 TEST_F (PresetManagerTest, SearchCountsMatchesAndGroupsTheList)
 {
-    struct Case { const char* query; const char* heading; };
+    struct Case
+    {
+        const char* query;
+        const char* heading;
+    };
     const Case cases[] = {
-        { "loud", "5 presets" }, { "LOUD", "5 presets" }, { "\"loud master\"", "1 preset" }, { "loud master", "3 presets" },
-        { "factory", "No presets match" }, { "catch  mix", "1 preset" }, { "Drums Catch", "1 preset" },
+        { "loud", "5 presets" },
+        { "LOUD", "5 presets" },
+        { "\"loud master\"", "1 preset" },
+        { "loud master", "3 presets" },
+        { "factory", "No presets match" },
+        { "catch  mix", "1 preset" },
+        { "Drums Catch", "1 preset" },
         // A phrase may run from the end of the name into the category; an unclosed quote runs to the end.
-        { "\"safe mastering\"", "1 preset" }, { "\"safe mastering", "1 preset" }, { "\"safe  mastering\"", "No presets match" },
+        { "\"safe mastering\"", "1 preset" },
+        { "\"safe mastering", "1 preset" },
+        { "\"safe  mastering\"", "No presets match" },
     };
 
     for (const auto& c : cases)
@@ -329,7 +357,7 @@ TEST_F (PresetManagerTest, SearchCountsMatchesAndGroupsTheList)
 
     const auto found = manager().buildBrowserRows ("master");
     ASSERT_GE (found.size(), 3u);
-    EXPECT_EQ (found[1].text, "Loud Master");  // a favourite comes first in search mode
+    EXPECT_EQ (found[1].text, "Loud Master"); // a favourite comes first in search mode
 }
 
 TEST_F (PresetManagerTest, AUserPresetNamedLikeAFactoryPresetIsCurrentButRevertUsesTheFactoryOne)

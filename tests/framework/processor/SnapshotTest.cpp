@@ -48,7 +48,12 @@ TEST_F (SnapshotTest, CapturesEveryParameterButBypassInOrderAsPlainValues)
 
 TEST_F (SnapshotTest, StoresAutoReleaseFromTheReleaseNotFromTheSwitch)
 {
-    struct Case { float releaseMs; float switchValue; double stored; };
+    struct Case
+    {
+        float releaseMs;
+        float switchValue;
+        double stored;
+    };
     for (const auto& c : { Case { 1.0f, 0.0f, 1.0 }, Case { 100.0f, 1.0f, 0.0 } })
     {
         setPlain (tarvo::ids::release, c.releaseMs);
@@ -60,7 +65,12 @@ TEST_F (SnapshotTest, StoresAutoReleaseFromTheReleaseNotFromTheSwitch)
 
 TEST_F (SnapshotTest, AppliesLimitedFiniteValuesAndNeverTouchesBypass)
 {
-    struct Case { const char* xml; const char* id; float expected; };
+    struct Case
+    {
+        const char* xml;
+        const char* id;
+        float expected;
+    };
     const Case cases[] = {
         { R"(<PARAM id="gain" value="99"/>)", "gain", 30.0f },
         { R"(<PARAM id="gain" value="-99"/>)", "gain", -12.0f },
@@ -99,7 +109,7 @@ TEST_F (SnapshotTest, ReapplyingTheCurrentSettingsSendsNoGesture)
     EXPECT_EQ (counter.begins, 0);
 
     varnel::resetToDefaults (tree);
-    EXPECT_EQ (counter.begins, 2);  // one gesture per changed parameter
+    EXPECT_EQ (counter.begins, 2); // one gesture per changed parameter
     processor.removeListener (&counter);
 
     for (auto* p : processor.getParameters())
@@ -108,8 +118,13 @@ TEST_F (SnapshotTest, ReapplyingTheCurrentSettingsSendsNoGesture)
 
 TEST_F (SnapshotTest, WritesPresetFilesInTheirExactTextForm)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
-    struct Case { const char* description; const char* expectedAttributes; };
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
+    struct Case
+    {
+        const char* description;
+        const char* expectedAttributes;
+    };
     const Case cases[] = {
         { "", "plugin=Tarvo formatVersion=1 savedBy=1.0.12" },
         { "Warm", "plugin=Tarvo formatVersion=1 description=Warm savedBy=1.0.12" },

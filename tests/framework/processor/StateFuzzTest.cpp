@@ -29,10 +29,17 @@ juce::MemoryBlock mutate (const juce::MemoryBlock& original, std::mt19937& rng)
             case 0: block[at] = (char) byte (rng); break;
             case 1: block.setSize (at); break;
             case 2: block.removeSection (at, 1 + rng() % 16); break;
-            case 3: { const char* words[] = { "nan", "inf", "-1e999", "\"", "<", "/>", "-2000000000", "\xff\xfe" };
-                      const auto* w = words[rng() % std::size (words)];
-                      block.insert (w, std::strlen (w), at); break; }
-            default: block.copyFrom (block.getData(), (int) (rng() % block.getSize()), juce::jmin ((size_t) 8, block.getSize() - at)); break;
+            case 3:
+            {
+                const char* words[] = { "nan", "inf", "-1e999", "\"", "<", "/>", "-2000000000", "\xff\xfe" };
+                const auto* w = words[rng() % std::size (words)];
+                block.insert (w, std::strlen (w), at);
+                break;
+            }
+            default:
+                block.copyFrom (block.getData(), (int) (rng() % block.getSize()),
+                                juce::jmin ((size_t) 8, block.getSize() - at));
+                break;
         }
     }
     return block;

@@ -15,8 +15,7 @@ class StubProduct : public varnel::VarnelProcessor
 public:
     static constexpr int ringLength = 131072;
 
-    explicit StubProduct (BusOptions options = {})
-        : varnel::VarnelProcessor (makeParameters(), "Stub", {}, options)
+    explicit StubProduct (BusOptions options = {}) : varnel::VarnelProcessor (makeParameters(), "Stub", {}, options)
     {
         millisecondClock.setTickFunction (&tick, &clockMs);
     }
@@ -25,7 +24,8 @@ public:
     {
         ParameterList list;
         list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
-                                                                     juce::NormalisableRange<float> (0.0f, 4.0f), 1.0f));
+                                                                     juce::NormalisableRange<float> (0.0f, 4.0f),
+                                                                     1.0f));
         return list;
     }
 
@@ -73,7 +73,10 @@ public:
 
     int getDspLatencySamples() override { return latency.load(); }
 
-    juce::AudioParameterFloat& gainParameter() { return *dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter ("gain")); }
+    juce::AudioParameterFloat& gainParameter()
+    {
+        return *dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter ("gain"));
+    }
 
     void setGain (float g) { gainParameter().setValueNotifyingHost (gainParameter().convertTo0to1 (g)); }
 
@@ -84,7 +87,7 @@ public:
     int reportedLatency() const { return currentLatency; }
 
     std::atomic<int> latency { 0 };
-    juce::uint32 clockMs = 1000;   ///< the framework's millisecond clock; tests step it by hand
+    juce::uint32 clockMs = 1000; ///< the framework's millisecond clock; tests step it by hand
     int processCalls = 0;
     int bypassedCalls = 0;
     int resetCalls = 0;

@@ -77,7 +77,11 @@ float delayedSample (const juce::AudioBuffer<float>& input, int ch, int n, int d
 
 TEST (VarnelProcessorBlock, FullyBypassedOutputIsTheInputDelayedByExactlyTheLatency)
 {
-    struct Case { int latency; int blockSize; };
+    struct Case
+    {
+        int latency;
+        int blockSize;
+    };
     for (const auto c : { Case { 100, 64 }, Case { 100, 480 }, Case { 0, 256 }, Case { 1, 1000 } })
     {
         StubProduct p;
@@ -141,12 +145,17 @@ TEST (VarnelProcessorBlock, SanitisesNonFiniteAndHugeInputBeforeAnythingSeesIt)
 TEST (VarnelProcessorBlock, BypassAndDeltaTogglesAreLinearRampsOfTheirLength)
 {
     // A constant input makes each output sample show the ramp's value directly.
-    struct Case { const char* toggle; double rate; float gain; int rampSamples; float from, to; };
+    struct Case
+    {
+        const char* toggle;
+        double rate;
+        float gain;
+        int rampSamples;
+        float from, to;
+    };
     const Case cases[] = {
-        { "bypass", 48000.0, 0.0f, 1440, 0.0f, 1.0f },
-        { "bypass", 44100.0, 0.0f, 1323, 0.0f, 1.0f },
-        { "unbypass", 48000.0, 0.0f, 1440, 1.0f, 0.0f },
-        { "delta", 48000.0, 2.0f, 960, 2.0f, 1.0f },
+        { "bypass", 48000.0, 0.0f, 1440, 0.0f, 1.0f },   { "bypass", 44100.0, 0.0f, 1323, 0.0f, 1.0f },
+        { "unbypass", 48000.0, 0.0f, 1440, 1.0f, 0.0f }, { "delta", 48000.0, 2.0f, 960, 2.0f, 1.0f },
         { "delta", 44100.0, 2.0f, 882, 2.0f, 1.0f },
     };
 
@@ -168,7 +177,8 @@ TEST (VarnelProcessorBlock, BypassAndDeltaTogglesAreLinearRampsOfTheirLength)
         for (int k = 0; k < c.rampSamples + 300; ++k)
         {
             const float step = (float) juce::jmin (k + 1, c.rampSamples) / (float) c.rampSamples;
-            ASSERT_NEAR (output.getSample (0, k), c.from + (c.to - c.from) * step, 2.0e-4f) << c.toggle << " " << c.rate << " k " << k;
+            ASSERT_NEAR (output.getSample (0, k), c.from + (c.to - c.from) * step, 2.0e-4f)
+                << c.toggle << " " << c.rate << " k " << k;
         }
         EXPECT_NE (output.getSample (0, c.rampSamples - 2), c.to) << c.toggle;
         EXPECT_EQ (output.getSample (0, c.rampSamples - 1), c.to) << c.toggle;
@@ -178,7 +188,12 @@ TEST (VarnelProcessorBlock, BypassAndDeltaTogglesAreLinearRampsOfTheirLength)
 TEST (VarnelProcessorBlock, DeltaIsProcessedMinusTheLatencyAlignedDry)
 {
     constexpr int latency = 37;
-    struct Case { float gain; bool bypassed; bool expectInput; };
+    struct Case
+    {
+        float gain;
+        bool bypassed;
+        bool expectInput;
+    };
     for (const auto c : { Case { 1.0f, false, false }, Case { 2.0f, false, true }, Case { 2.0f, true, false } })
     {
         StubProduct p;
@@ -192,7 +207,8 @@ TEST (VarnelProcessorBlock, DeltaIsProcessedMinusTheLatencyAlignedDry)
         const auto output = process (p, input, 128);
         for (int ch = 0; ch < numChannels; ++ch)
             for (int n = 0; n < input.getNumSamples(); ++n)
-                ASSERT_NEAR (output.getSample (ch, n), c.expectInput ? delayedSample (input, ch, n, latency) : 0.0f, 1.0e-7f)
+                ASSERT_NEAR (output.getSample (ch, n), c.expectInput ? delayedSample (input, ch, n, latency) : 0.0f,
+                             1.0e-7f)
                     << "gain " << c.gain << " bypassed " << c.bypassed << " n " << n;
     }
 }
@@ -201,7 +217,13 @@ TEST (VarnelProcessorBlock, AResetSoonAfterTheLastBlockContinuesTheLastOutputAnd
 {
     // The product's delay of 400 samples keeps it silent after the reset, so the output is the
     // de-click correction alone.
-    struct Case { double rate; juce::uint32 gapMs; bool emptyBlockFirst; int declickSamples; };
+    struct Case
+    {
+        double rate;
+        juce::uint32 gapMs;
+        bool emptyBlockFirst;
+        int declickSamples;
+    };
     const Case cases[] = {
         { 48000.0, 50, false, 336 },
         { 44100.0, 50, false, 309 },
@@ -228,9 +250,11 @@ TEST (VarnelProcessorBlock, AResetSoonAfterTheLastBlockContinuesTheLastOutputAnd
         const auto output = process (p, constant (1024, 0.5f), 128);
         for (int i = 0; i < 400; ++i)
         {
-            const float expected = i < c.declickSamples
-                                       ? 0.5f * 0.5f * (std::cos (juce::MathConstants<float>::pi * (float) i / (float) c.declickSamples) + 1.0f)
-                                       : 0.0f;
+            const float expected =
+                i < c.declickSamples
+                    ? 0.5f * 0.5f
+                          * (std::cos (juce::MathConstants<float>::pi * (float) i / (float) c.declickSamples) + 1.0f)
+                    : 0.0f;
             ASSERT_NEAR (output.getSample (1, i), expected, 1.0e-6f) << c.rate << " gap " << c.gapMs << " i " << i;
         }
         EXPECT_EQ (output.getSample (0, 0), c.declickSamples > 0 ? 0.5f : 0.0f);
@@ -242,7 +266,13 @@ TEST (VarnelProcessorBlock, ATransportGapFadesBackInOnlyWhenTheHostPositionRanOn
 {
     // Product: delay 100, gain 2; a constant input of 1. Both rings restart empty after the gap.
     constexpr int latency = 100, ramp = 1440;
-    enum class Gap { continuous, jump, noPlayHead, offline };
+    enum class Gap
+    {
+        continuous,
+        jump,
+        noPlayHead,
+        offline
+    };
     for (const auto gap : { Gap::continuous, Gap::jump, Gap::noPlayHead, Gap::offline })
     {
         StubProduct p;
@@ -288,8 +318,7 @@ TEST (VarnelProcessorBlock, LeavingFullBypassHoldsTheProcessedSignalOffForTheLat
     const auto output = process (p, constant (2048, 1.0f), 256);
     for (int s = 0; s < 2048; ++s)
     {
-        const float expected = s < latency ? 1.0f
-                                           : 1.0f + (float) juce::jmin (s - latency + 1, ramp) / (float) ramp;
+        const float expected = s < latency ? 1.0f : 1.0f + (float) juce::jmin (s - latency + 1, ramp) / (float) ramp;
         ASSERT_NEAR (output.getSample (0, s), expected, 2.0e-4f) << s;
     }
 }
@@ -316,7 +345,9 @@ TEST (VarnelProcessorBlock, ALatencyThatGrowsJustAfterLeavingBypassFadesTheProce
     {
         float expected;
         if (t < fade)
-            expected = 1.0f - 0.5f * 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) (t + 1) / (float) fade));
+            expected =
+                1.0f
+                - 0.5f * 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) (t + 1) / (float) fade));
         else if (t < fade + hold)
             expected = 1.0f;
         else
@@ -358,7 +389,10 @@ TEST (VarnelProcessorBlock, ALatencyChangeWhileBypassedCrossfadesTheDryDelayOver
         float expected = k < fadeStart ? o : y;
         if (k >= fadeStart && k < fadeStart + fade)
         {
-            const float g = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (1.0f - (float) (fade - (k - fadeStart)) / (float) fade));
+            const float g = 0.5f
+                            - 0.5f
+                                  * std::cos (juce::MathConstants<float>::pi
+                                              * (1.0f - (float) (fade - (k - fadeStart)) / (float) fade));
             expected = o + g * (y - o);
         }
         ASSERT_NEAR (output.getSample (0, k), expected, 1.0e-6f) << k;
@@ -382,7 +416,10 @@ TEST (VarnelProcessorBlock, ASecondLatencyChangeDuringABypassedCrossfadeStartsWh
         for (int n = 0; n < total; ++n)
             ramp.setSample (ch, n, (float) n * 1.0e-5f);
 
-    struct Segment { int start, end, latency; };
+    struct Segment
+    {
+        int start, end, latency;
+    };
     juce::AudioBuffer<float> output (numChannels, total);
     for (const auto& segment : { Segment { 0, 1000, 100 }, Segment { 1000, 1300, 300 }, Segment { 1300, total, 500 } })
     {
@@ -400,8 +437,10 @@ TEST (VarnelProcessorBlock, ASecondLatencyChangeDuringABypassedCrossfadeStartsWh
     auto crossfade = [&] (int n, int fadeStart, int from, int to)
     {
         const float o = x (n - from), y = x (n - to);
-        const float g = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi
-                                                * (1.0f - (float) (fade - (n - fadeStart)) / (float) fade));
+        const float g = 0.5f
+                        - 0.5f
+                              * std::cos (juce::MathConstants<float>::pi
+                                          * (1.0f - (float) (fade - (n - fadeStart)) / (float) fade));
         return o + g * (y - o);
     };
 
@@ -507,7 +546,7 @@ TEST (VarnelProcessorBlock, JustResetIsRaisedForTheFirstProcessedBlockAfterEachR
     EXPECT_EQ (p.resetCalls, 2);
 
     p.setBypass (true);
-    process (p, noise (2048), 64);  // ramp out, then fully bypassed
+    process (p, noise (2048), 64); // ramp out, then fully bypassed
     p.setBypass (false);
     process (p, block, 64);
     EXPECT_TRUE (p.sawJustReset);
@@ -590,8 +629,9 @@ TEST (VarnelProcessorBlock, NothingIsAllocatedOnTheAudioThreadWhileBlocksFitTheP
 
     long allocations = -1, deallocations = -1;
     bool finite = true;
-    std::thread audio ([&]
-    {
+    std::thread audio (
+        [&]
+        {
         std::mt19937 rng (99);
         std::uniform_int_distribution<int> blockSizes (0, maxBlock);
         std::uniform_real_distribution<float> sample (-1.0f, 1.0f);

@@ -44,8 +44,15 @@ struct StateBlockTest : ::testing::Test
     TarvoProcessor processor;
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
-    float plain (const char* id) { auto& p = param (id); return p.convertFrom0to1 (p.getValue()); }
-    void setPlain (const char* id, float value) { varnel::setWithGesture (param (id), param (id).convertTo0to1 (value)); }
+    float plain (const char* id)
+    {
+        auto& p = param (id);
+        return p.convertFrom0to1 (p.getValue());
+    }
+    void setPlain (const char* id, float value)
+    {
+        varnel::setWithGesture (param (id), param (id).convertTo0to1 (value));
+    }
 
     juce::MemoryBlock save()
     {
@@ -68,8 +75,8 @@ TEST_F (StateBlockTest, AFreshBlockIsBinaryXmlWithVersionParametersInOrderAndAnE
     EXPECT_EQ (xml->getStringAttribute ("stateVersion"), "1");
     EXPECT_EQ (xml->getStringAttribute ("savedBy"), "1.0.12");
 
-    const char* expectedOrder[] = { "gain", "ceiling", "release", "lookahead", "style", "oversampling",
-                                    "dither", "autoRelease", "noiseShaping", "link", "bypass" };
+    const char* expectedOrder[] = { "gain",   "ceiling",     "release",      "lookahead", "style", "oversampling",
+                                    "dither", "autoRelease", "noiseShaping", "link",      "bypass" };
     ASSERT_EQ (xml->getNumChildElements(), 12);
     for (int i = 0; i < 11; ++i)
     {
@@ -122,7 +129,12 @@ TEST_F (StateBlockTest, RoundTripsEveryParameterAndInstanceProperty)
 
 TEST_F (StateBlockTest, SavesAutoReleaseFromTheReleaseAtItsMinimum)
 {
-    struct Case { float releaseMs; float autoReleaseSwitch; const char* saved; };
+    struct Case
+    {
+        float releaseMs;
+        float autoReleaseSwitch;
+        const char* saved;
+    };
     const Case cases[] = { { 1.0f, 0.0f, "1" }, { 80.0f, 1.0f, "0" }, { 1.0f, 1.0f, "1" }, { 80.0f, 0.0f, "0" } };
 
     for (const auto& c : cases)
@@ -138,7 +150,12 @@ TEST_F (StateBlockTest, SavesAutoReleaseFromTheReleaseAtItsMinimum)
 
 TEST_F (StateBlockTest, LoadingAppliesAutoReleaseDefaultsAndLimitsEveryValue)
 {
-    struct Case { const char* paramsXml; const char* id; float expected; };
+    struct Case
+    {
+        const char* paramsXml;
+        const char* id;
+        float expected;
+    };
     const Case cases[] = {
         { R"(<PARAM id="autoRelease" value="1"/><PARAM id="release" value="200"/>)", "release", 1.0f },
         { R"(<PARAM id="autoRelease" value="0"/><PARAM id="release" value="200"/>)", "release", 200.0f },
@@ -165,7 +182,8 @@ TEST_F (StateBlockTest, LoadingAppliesAutoReleaseDefaultsAndLimitsEveryValue)
         {
             TarvoProcessor fresh;
             setPlain (tarvo::ids::gain, 11.0f);
-            const auto block = blockFromXml (juce::String ("<VARNEL_STATE stateVersion=\"1\">") + c.paramsXml + "</VARNEL_STATE>");
+            const auto block =
+                blockFromXml (juce::String ("<VARNEL_STATE stateVersion=\"1\">") + c.paramsXml + "</VARNEL_STATE>");
             if (otherThread)
                 std::thread ([&] { load (fresh, block); }).join();
             else
@@ -195,7 +213,10 @@ TEST_F (StateBlockTest, IgnoresBlocksThatAreNotItsOwnState)
 
     const juce::MemoryBlock blocks[] = {
         blockFromXml (R"(<SNAPSHOT plugin="Tarvo"><PARAM id="gain" value="-5"/></SNAPSHOT>)"),
-        garbage, badUtf8, truncated, juce::MemoryBlock(),
+        garbage,
+        badUtf8,
+        truncated,
+        juce::MemoryBlock(),
     };
 
     for (const auto& block : blocks)
@@ -228,7 +249,11 @@ TEST_F (StateBlockTest, LoadingLeavesTheUndoHistoryUsable)
 
 TEST (StateMigration, RunsEveryStoredVersionUpToZeroInOrderAndBoundsDamagedVersions)
 {
-    struct Case { const char* versionAttribute; std::vector<int> expected; };
+    struct Case
+    {
+        const char* versionAttribute;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
         { "", { 0 } },
         { R"(stateVersion="-2")", { -2, -1, 0 } },

@@ -16,10 +16,7 @@ Layout makeLayout (juce::AudioChannelSet input, juce::AudioChannelSet output)
     return layout;
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 struct VarnelProcessorTest : ::testing::Test
 {
@@ -76,8 +73,10 @@ TEST_F (VarnelProcessorTest, TwoControlsDraggedAtOnceThroughAttachmentsAreOneUnd
     // transactions to the processor's gesture listener instead.
     auto& gain = param (tarvo::ids::gain);
     auto& ceiling = param (tarvo::ids::ceiling);
-    juce::ParameterAttachment gainControl (gain, [] (float) {}, nullptr);
-    juce::ParameterAttachment ceilingControl (ceiling, [] (float) {}, nullptr);
+    juce::ParameterAttachment gainControl (
+        gain, [] (float) {}, nullptr);
+    juce::ParameterAttachment ceilingControl (
+        ceiling, [] (float) {}, nullptr);
 
     gainControl.beginGesture();
     gainControl.setValueAsPartOfGesture (8.0f);
@@ -120,12 +119,13 @@ TEST_F (VarnelProcessorTest, RepeatedBeginForTheSameParameterStartsANewTransacti
 TEST_F (VarnelProcessorTest, AutomationFromAnotherThreadLeavesTheUndoHistoryAlone)
 {
     auto& gain = param (tarvo::ids::gain);
-    std::thread audio ([&]
-                       {
-                           gain.beginChangeGesture();
-                           gain.setValueNotifyingHost (gain.convertTo0to1 (12.0f));
-                           gain.endChangeGesture();
-                       });
+    std::thread audio (
+        [&]
+        {
+        gain.beginChangeGesture();
+        gain.setValueNotifyingHost (gain.convertTo0to1 (12.0f));
+        gain.endChangeGesture();
+    });
     audio.join();
 
     // Let the tree's timer flush the new value.

@@ -13,27 +13,27 @@ struct DisplayCaseCase
 TEST (DisplayCase, LowerCasesWordsButKeepsAcronymsUnitsAndEverySpace)
 {
     const DisplayCaseCase cases[] = {
-        {"Gain Reduction", "gain reduction"},
-        {"LUFS Target", "LUFS target"},
-        {"A/B", "A/B"},
-        {"LOOKAHEAD", "lookahead"},
-        {"ATTACK", "attack"}, // five letters is no acronym
-        {"TP", "TP"},
-        {"24-bit", "24-bit"},
-        {"kHz", "kHz"},
-        {"dB", "dB"},
-        {"dBTP", "dBTP"},
-        {"LU", "LU"},
-        {"Hz", "Hz"},
-        {"DB", "DB"}, // upper-case letters: an acronym, not the unit
-        {"Db", "db"},
-        {"KHZ", "KHZ"},
-        {"-12", "-12"},             // no letters: not an acronym, lower-casing changes nothing
-        {"Gain  Out", "gain  out"}, // two spaces stay two spaces
-        {" Lead", " lead"},
-        {"Trail ", "trail "},
-        {"", ""},
-        {"Ceiling -1.0 dB", "ceiling -1.0 dB"},
+        { "Gain Reduction", "gain reduction" },
+        { "LUFS Target", "LUFS target" },
+        { "A/B", "A/B" },
+        { "LOOKAHEAD", "lookahead" },
+        { "ATTACK", "attack" }, // five letters is no acronym
+        { "TP", "TP" },
+        { "24-bit", "24-bit" },
+        { "kHz", "kHz" },
+        { "dB", "dB" },
+        { "dBTP", "dBTP" },
+        { "LU", "LU" },
+        { "Hz", "Hz" },
+        { "DB", "DB" }, // upper-case letters: an acronym, not the unit
+        { "Db", "db" },
+        { "KHZ", "KHZ" },
+        { "-12", "-12" },             // no letters: not an acronym, lower-casing changes nothing
+        { "Gain  Out", "gain  out" }, // two spaces stay two spaces
+        { " Lead", " lead" },
+        { "Trail ", "trail " },
+        { "", "" },
+        { "Ceiling -1.0 dB", "ceiling -1.0 dB" },
     };
 
     for (const auto& c : cases)

@@ -31,8 +31,8 @@ class DrawingOps : public ::testing::Test
 protected:
     void SetUp() override
     {
-        varnel::Accent accent{juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                              juce::Colour (0xFFE2A8B0)};
+        varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
+                                juce::Colour (0xFFE2A8B0) };
         varnel::applySkin (varnel::Skin::studio, accent);
     }
 
@@ -72,7 +72,7 @@ TEST_F (DrawingOps, FittedTextSqueezesToTheWidthButNeverBelowFourFifths)
         float overshoot;
         float expectedScale;
     };
-    const Case cases[] = {{1.1f, 1.0f / 1.1f}, {1.5f, 0.8f}, {3.0f, 0.8f}};
+    const Case cases[] = { { 1.1f, 1.0f / 1.1f }, { 1.5f, 0.8f }, { 3.0f, 0.8f } };
 
     for (const auto& c : cases)
     {
@@ -118,11 +118,11 @@ TEST_F (DrawingOps, FittedTextDrawsNothingForEmptyTextAreaOrOutsideTheClip)
     g.setColour (juce::Colours::white);
     g.setFont (font);
 
-    varnel::drawTextFitted (g, {}, {0, 0, 100, 40}, juce::Justification::centred, true);
-    varnel::drawTextFitted (g, "Gain", {10, 10, 0, 20}, juce::Justification::centred, true);
-    varnel::drawTextFitted (g, "Gain", {150, 10, 40, 20}, juce::Justification::centred, true);
+    varnel::drawTextFitted (g, {}, { 0, 0, 100, 40 }, juce::Justification::centred, true);
+    varnel::drawTextFitted (g, "Gain", { 10, 10, 0, 20 }, juce::Justification::centred, true);
+    varnel::drawTextFitted (g, "Gain", { 150, 10, 40, 20 }, juce::Justification::centred, true);
     varnel::drawSingleLine (g, {}, 10, 20, juce::Justification::left);
-    varnel::drawSnappedText (g, "Gain", {10, 10, 0, 0}, juce::Justification::centred, 1, 1.0f);
+    varnel::drawSnappedText (g, "Gain", { 10, 10, 0, 0 }, juce::Justification::centred, 1, 1.0f);
     EXPECT_TRUE (inkBounds (image).isEmpty());
 }
 
@@ -136,10 +136,10 @@ TEST_F (DrawingOps, SingleLineStartsEndsOrCentresOnX)
         juce::Justification justification;
         float expectedLeft;
     };
-    const Case cases[] = {{juce::Justification::left, 100.0f},
-                          {juce::Justification::right, 100.0f - width},
-                          {juce::Justification::centred, 100.0f - width * 0.5f},
-                          {juce::Justification::horizontallyCentred, 100.0f - width * 0.5f}};
+    const Case cases[] = { { juce::Justification::left, 100.0f },
+                           { juce::Justification::right, 100.0f - width },
+                           { juce::Justification::centred, 100.0f - width * 0.5f },
+                           { juce::Justification::horizontallyCentred, 100.0f - width * 0.5f } };
 
     const auto leftBearing = [&]
     {
@@ -148,7 +148,7 @@ TEST_F (DrawingOps, SingleLineStartsEndsOrCentresOnX)
         g.setColour (juce::Colours::white);
         g.setFont (font);
         varnel::drawSingleLine (g, text, 100.0f, 25.0f, juce::Justification::left);
-        return (float)inkBounds (image).getX() - 100.0f;
+        return (float) inkBounds (image).getX() - 100.0f;
     }();
 
     for (const auto& c : cases)
@@ -158,13 +158,14 @@ TEST_F (DrawingOps, SingleLineStartsEndsOrCentresOnX)
         g.setColour (juce::Colours::white);
         g.setFont (font);
         varnel::drawSingleLine (g, text, 100.0f, 25.0f, c.justification);
-        EXPECT_NEAR ((float)inkBounds (image).getX() - leftBearing, c.expectedLeft, 1.5f) << c.justification.getFlags();
+        EXPECT_NEAR ((float) inkBounds (image).getX() - leftBearing, c.expectedLeft, 1.5f)
+            << c.justification.getFlags();
     }
 }
 
 TEST_F (DrawingOps, SnappingPutsEveryGlyphOriginOnThePhysicalPixelGrid)
 {
-    for (const auto scale : {1.0f, 2.0f, 1.5f})
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
     {
         juce::Image image (juce::Image::ARGB, 300, 60, true);
         juce::Graphics g (image);
@@ -187,12 +188,12 @@ TEST_F (DrawingOps, FocusRingUsesTheTextColourInTheLightSkinAndTheAccentOtherwis
 {
     const auto ringColour = [] (varnel::Skin skin)
     {
-        varnel::Accent accent{juce::Colour (0xFF00FF00), juce::Colour (0xFF0000FF), juce::Colour (0xFF00FF00),
-                              juce::Colour (0xFF000000)};
+        varnel::Accent accent { juce::Colour (0xFF00FF00), juce::Colour (0xFF0000FF), juce::Colour (0xFF00FF00),
+                                juce::Colour (0xFF000000) };
         varnel::applySkin (skin, accent);
         juce::Image image (juce::Image::ARGB, 60, 60, true);
         juce::Graphics g (image);
-        varnel::drawFocusRing (g, {20.0f, 20.0f, 20.0f, 20.0f}, 2.0f);
+        varnel::drawFocusRing (g, { 20.0f, 20.0f, 20.0f, 20.0f }, 2.0f);
         return image.getPixelAt (30, 16); // on the ring's top edge, 3 px outside plus half its thickness
     };
 
@@ -209,7 +210,7 @@ TEST_F (DrawingOps, IconsScaleFromTheTwentyFourGridIntoTheCentreOfTheArea)
 
     juce::Image image (juce::Image::ARGB, 100, 100, true);
     juce::Graphics g (image);
-    varnel::drawIcon (g, cross, {10.0f, 20.0f, 80.0f, 48.0f}, juce::Colours::white, 2.0f);
+    varnel::drawIcon (g, cross, { 10.0f, 20.0f, 80.0f, 48.0f }, juce::Colours::white, 2.0f);
 
     // s = 48 / 24 = 2; (4, 4) and (20, 20) land 16 px either side of the centre (50, 44).
     const auto ink = inkBounds (image);
@@ -221,14 +222,14 @@ TEST_F (DrawingOps, IconsScaleFromTheTwentyFourGridIntoTheCentreOfTheArea)
 
 TEST_F (DrawingOps, BrushedMetalGradientHasItsStopsAndScalesAlpha)
 {
-    const auto gradient = varnel::fillBrushedMetal ({10.0f, 20.0f, 100.0f, 50.0f}, 0.5f);
+    const auto gradient = varnel::fillBrushedMetal ({ 10.0f, 20.0f, 100.0f, 50.0f }, 0.5f);
     EXPECT_EQ (gradient.point1, juce::Point<float> (10.0f, 20.0f));
     EXPECT_EQ (gradient.point2, juce::Point<float> (110.0f, 70.0f));
     ASSERT_EQ (gradient.getNumColours(), 7);
 
-    const std::pair<double, juce::uint32> stops[] = {{0.0, 0xFFF7F7F9},  {0.2, 0xFFDCDDE2},  {0.38, 0xFFF4F4F6},
-                                                     {0.56, 0xFFD4D5DA}, {0.74, 0xFFF5F5F7}, {0.9, 0xFFDEDFE4},
-                                                     {1.0, 0xFFF7F7F9}};
+    const std::pair<double, juce::uint32> stops[] = { { 0.0, 0xFFF7F7F9 },  { 0.2, 0xFFDCDDE2 },  { 0.38, 0xFFF4F4F6 },
+                                                      { 0.56, 0xFFD4D5DA }, { 0.74, 0xFFF5F5F7 }, { 0.9, 0xFFDEDFE4 },
+                                                      { 1.0, 0xFFF7F7F9 } };
     for (const auto& [position, argb] : stops)
         EXPECT_EQ (gradient.getColourAtPosition (position), juce::Colour (argb).withMultipliedAlpha (0.5f)) << position;
 }
@@ -239,7 +240,7 @@ TEST_F (DrawingOps, RaisedFaceSinksWhenPressed)
     {
         juce::Image image (juce::Image::ARGB, 60, 60, true);
         juce::Graphics g (image);
-        varnel::drawRaisedFace (g, {10.0f, 10.0f, 40.0f, 30.0f}, 4.0f, juce::Colour (0xFFECECE7), pressed);
+        varnel::drawRaisedFace (g, { 10.0f, 10.0f, 40.0f, 30.0f }, 4.0f, juce::Colour (0xFFECECE7), pressed);
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < 60; ++y)
             if (pixels.getPixelColour (30, y).getBrightness() > 0.85f)

@@ -14,8 +14,8 @@ using Face = varnel::FontCache::Face;
 
 void useSkin (Skin skin)
 {
-    varnel::Accent accent{juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                          juce::Colour (0xFFE2A8B0)};
+    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
+                            juce::Colour (0xFFE2A8B0) };
     varnel::applySkin (skin, accent);
 }
 
@@ -29,19 +29,19 @@ TEST (FontCache, AllThirteenFacesLoadFromTheEmbeddedDataWithTheirFamilyAndStyle)
     };
 
     const Expected faces[] = {
-        {Face::geistRegular, "Geist", "Regular"},
-        {Face::geistMedium, "Geist", "Medium"},
-        {Face::geistSemiBold, "Geist", "SemiBold"},
-        {Face::geistBold, "Geist", "Bold"},
-        {Face::geistExtraBold, "Geist", "ExtraBold"},
-        {Face::condensedMedium, "Roboto Condensed", "Medium"},
-        {Face::condensedBold, "Roboto Condensed", "Bold"},
-        {Face::interRegular, "Inter", "Regular"},
-        {Face::interMedium, "Inter", "Medium"},
-        {Face::interSemiBold, "Inter", "SemiBold"},
-        {Face::interBold, "Inter", "Bold"},
-        {Face::sedgwickAve, "Sedgwick Ave", "Regular"},
-        {Face::sedgwickAveDisplay, "Sedgwick Ave Display", "Regular"},
+        { Face::geistRegular, "Geist", "Regular" },
+        { Face::geistMedium, "Geist", "Medium" },
+        { Face::geistSemiBold, "Geist", "SemiBold" },
+        { Face::geistBold, "Geist", "Bold" },
+        { Face::geistExtraBold, "Geist", "ExtraBold" },
+        { Face::condensedMedium, "Roboto Condensed", "Medium" },
+        { Face::condensedBold, "Roboto Condensed", "Bold" },
+        { Face::interRegular, "Inter", "Regular" },
+        { Face::interMedium, "Inter", "Medium" },
+        { Face::interSemiBold, "Inter", "SemiBold" },
+        { Face::interBold, "Inter", "Bold" },
+        { Face::sedgwickAve, "Sedgwick Ave", "Regular" },
+        { Face::sedgwickAveDisplay, "Sedgwick Ave Display", "Regular" },
     };
     static_assert (std::size (faces) == varnel::FontCache::numFaces);
 
@@ -87,54 +87,57 @@ TEST_F (FontRoles, EachRoleGivesTheFaceSizeAndSpacingOfItsSkin)
 {
     namespace f = varnel::fonts;
     const RoleCase cases[] = {
-        {"label(10, 0)", Skin::blackGlass, [] { return f::label (10, 0); }, "Inter", "Regular", 12.5f, 0.0f},
-        {"label(14, 2)", Skin::blackGlass, [] { return f::label (14, 2); }, "Inter", "SemiBold", 14.0f, 0.0f},
-        {"label(10, 0)", Skin::instrument, [] { return f::label (10, 0); }, "Geist", "Regular", 11.2f, 0.0f},
-        {"label(13, 1)", Skin::studio, [] { return f::label (13, 1); }, "Geist", "Medium", 14.56f, 0.0f},
-        {"control(10, 3)", Skin::blackGlass, [] { return f::control (10, 3); }, "Roboto Condensed", "Medium", 13.55f,
-         0.02f},
-        {"control(10, 4)", Skin::blackGlass, [] { return f::control (10, 4); }, "Roboto Condensed", "Bold", 13.55f,
-         0.02f},
-        {"control(10, 3)", Skin::studio, [] { return f::control (10, 3); }, "Geist", "Bold", 11.2f, 0.0f},
-        {"value(9, 0)", Skin::blackGlass, [] { return f::value (9, 0); }, "Roboto Condensed", "Medium", 14.905f, 0.02f},
-        {"value(9, 0)", Skin::instrument, [] { return f::value (9, 0); }, "Geist", "Regular", 11.88f, 0.0f},
-        {"value(9, 0)", Skin::studio, [] { return f::value (9, 0); }, "Geist", "Regular", 11.88f, 0.0f},
-        {"value(24, 3)", Skin::blackGlass, [] { return f::value (24, 3); }, "Roboto Condensed", "Medium", 32.52f,
-         0.02f},
-        {"value(11.5, 2)", Skin::studio, [] { return f::value (11.5f, 2); }, "Geist", "SemiBold", 12.5f * 1.08f, 0.0f},
-        {"caption(9)", Skin::blackGlass, [] { return f::caption (9); }, "Roboto Condensed", "Medium", 11.0f * 1.355f,
-         0.02f},
-        {"caption(9)", Skin::studio, [] { return f::caption (9); }, "Geist", "Medium", 11.0f * 1.12f, 0.01f},
-        {"byWeight(10, 700)", Skin::blackGlass, [] { return f::byWeight (10, 700); }, "Roboto Condensed", "Medium",
-         13.55f, 0.02f},
-        {"byWeight(10, 800)", Skin::blackGlass, [] { return f::byWeight (10, 800); }, "Roboto Condensed", "Bold",
-         13.55f, 0.02f},
-        {"byWeight(10, 700)", Skin::studio, [] { return f::byWeight (10, 700); }, "Geist", "Bold", 11.2f, -0.025f},
-        {"byWeight(10, 800)", Skin::instrument, [] { return f::byWeight (10, 800); }, "Geist", "ExtraBold", 11.2f,
-         -0.025f},
-        {"byWeight(10, 500)", Skin::instrument, [] { return f::byWeight (10, 500); }, "Geist", "Medium", 11.2f,
-         -0.005f},
-        {"byWeight(10, 449)", Skin::studio, [] { return f::byWeight (10, 449); }, "Geist", "Regular", 11.2f, -0.005f},
-        {"byWeight(10, 600)", Skin::studio, [] { return f::byWeight (10, 600); }, "Geist", "SemiBold", 11.2f, -0.005f},
-        {"geist(10, 7)", Skin::studio, [] { return f::geist (10, 7); }, "Geist", "ExtraBold", 10.0f, 0.0f},
-        {"geist(10, -3)", Skin::studio, [] { return f::geist (10, -3); }, "Geist", "Regular", 10.0f, 0.0f},
-        {"inter(13, 7)", Skin::studio, [] { return f::inter (13, 7); }, "Inter", "Bold", 13.0f, 0.0f},
-        {"inter(13, -1)", Skin::studio, [] { return f::inter (13, -1); }, "Inter", "Regular", 13.0f, 0.0f},
-        {"condensed(10, 7)", Skin::studio, [] { return f::condensed (10, 7); }, "Roboto Condensed", "Bold", 13.55f,
-         0.02f},
-        {"condensed(10, -2)", Skin::studio, [] { return f::condensed (10, -2); }, "Roboto Condensed", "Medium", 13.55f,
-         0.02f},
-        {"brand(31, true)", Skin::blackGlass, [] { return f::brand (31, true); }, "Sedgwick Ave Display", "Regular",
-         31.0f, 0.0f},
-        {"brand(20, false)", Skin::blackGlass, [] { return f::brand (20, false); }, "Sedgwick Ave", "Regular", 20.0f,
-         0.0f},
+        { "label(10, 0)", Skin::blackGlass, [] { return f::label (10, 0); }, "Inter", "Regular", 12.5f, 0.0f },
+        { "label(14, 2)", Skin::blackGlass, [] { return f::label (14, 2); }, "Inter", "SemiBold", 14.0f, 0.0f },
+        { "label(10, 0)", Skin::instrument, [] { return f::label (10, 0); }, "Geist", "Regular", 11.2f, 0.0f },
+        { "label(13, 1)", Skin::studio, [] { return f::label (13, 1); }, "Geist", "Medium", 14.56f, 0.0f },
+        { "control(10, 3)", Skin::blackGlass, [] { return f::control (10, 3); }, "Roboto Condensed", "Medium", 13.55f,
+          0.02f },
+        { "control(10, 4)", Skin::blackGlass, [] { return f::control (10, 4); }, "Roboto Condensed", "Bold", 13.55f,
+          0.02f },
+        { "control(10, 3)", Skin::studio, [] { return f::control (10, 3); }, "Geist", "Bold", 11.2f, 0.0f },
+        { "value(9, 0)", Skin::blackGlass, [] { return f::value (9, 0); }, "Roboto Condensed", "Medium", 14.905f,
+          0.02f },
+        { "value(9, 0)", Skin::instrument, [] { return f::value (9, 0); }, "Geist", "Regular", 11.88f, 0.0f },
+        { "value(9, 0)", Skin::studio, [] { return f::value (9, 0); }, "Geist", "Regular", 11.88f, 0.0f },
+        { "value(24, 3)", Skin::blackGlass, [] { return f::value (24, 3); }, "Roboto Condensed", "Medium", 32.52f,
+          0.02f },
+        { "value(11.5, 2)", Skin::studio, [] { return f::value (11.5f, 2); }, "Geist", "SemiBold", 12.5f * 1.08f,
+          0.0f },
+        { "caption(9)", Skin::blackGlass, [] { return f::caption (9); }, "Roboto Condensed", "Medium", 11.0f * 1.355f,
+          0.02f },
+        { "caption(9)", Skin::studio, [] { return f::caption (9); }, "Geist", "Medium", 11.0f * 1.12f, 0.01f },
+        { "byWeight(10, 700)", Skin::blackGlass, [] { return f::byWeight (10, 700); }, "Roboto Condensed", "Medium",
+          13.55f, 0.02f },
+        { "byWeight(10, 800)", Skin::blackGlass, [] { return f::byWeight (10, 800); }, "Roboto Condensed", "Bold",
+          13.55f, 0.02f },
+        { "byWeight(10, 700)", Skin::studio, [] { return f::byWeight (10, 700); }, "Geist", "Bold", 11.2f, -0.025f },
+        { "byWeight(10, 800)", Skin::instrument, [] { return f::byWeight (10, 800); }, "Geist", "ExtraBold", 11.2f,
+          -0.025f },
+        { "byWeight(10, 500)", Skin::instrument, [] { return f::byWeight (10, 500); }, "Geist", "Medium", 11.2f,
+          -0.005f },
+        { "byWeight(10, 449)", Skin::studio, [] { return f::byWeight (10, 449); }, "Geist", "Regular", 11.2f, -0.005f },
+        { "byWeight(10, 600)", Skin::studio, [] { return f::byWeight (10, 600); }, "Geist", "SemiBold", 11.2f,
+          -0.005f },
+        { "geist(10, 7)", Skin::studio, [] { return f::geist (10, 7); }, "Geist", "ExtraBold", 10.0f, 0.0f },
+        { "geist(10, -3)", Skin::studio, [] { return f::geist (10, -3); }, "Geist", "Regular", 10.0f, 0.0f },
+        { "inter(13, 7)", Skin::studio, [] { return f::inter (13, 7); }, "Inter", "Bold", 13.0f, 0.0f },
+        { "inter(13, -1)", Skin::studio, [] { return f::inter (13, -1); }, "Inter", "Regular", 13.0f, 0.0f },
+        { "condensed(10, 7)", Skin::studio, [] { return f::condensed (10, 7); }, "Roboto Condensed", "Bold", 13.55f,
+          0.02f },
+        { "condensed(10, -2)", Skin::studio, [] { return f::condensed (10, -2); }, "Roboto Condensed", "Medium", 13.55f,
+          0.02f },
+        { "brand(31, true)", Skin::blackGlass, [] { return f::brand (31, true); }, "Sedgwick Ave Display", "Regular",
+          31.0f, 0.0f },
+        { "brand(20, false)", Skin::blackGlass, [] { return f::brand (20, false); }, "Sedgwick Ave", "Regular", 20.0f,
+          0.0f },
     };
 
     for (const auto& c : cases)
     {
         useSkin (c.skin);
         const auto font = c.make();
-        const auto where = std::string (c.what) + " in skin " + std::to_string ((int)c.skin);
+        const auto where = std::string (c.what) + " in skin " + std::to_string ((int) c.skin);
         EXPECT_EQ (font.getTypefaceName(), c.family) << where;
         EXPECT_EQ (font.getTypefaceStyle(), c.style) << where;
         EXPECT_NEAR (font.getHeight(), c.height, 1.0e-3f) << where;
@@ -148,13 +151,13 @@ TEST_F (FontRoles, EachRoleGivesTheFaceSizeAndSpacingOfItsSkin)
 
 TEST (FontRoleHelpers, NumericWeightsMapToIndicesAndSmallSizesAreRaised)
 {
-    const std::pair<int, int> weights[] = {{100, 0}, {449, 0}, {450, 1}, {549, 1}, {550, 2},
-                                           {649, 2}, {650, 3}, {749, 3}, {750, 4}, {900, 4}};
+    const std::pair<int, int> weights[] = { { 100, 0 }, { 449, 0 }, { 450, 1 }, { 549, 1 }, { 550, 2 },
+                                            { 649, 2 }, { 650, 3 }, { 749, 3 }, { 750, 4 }, { 900, 4 } };
     for (const auto& [weight, index] : weights)
         EXPECT_EQ (varnel::fonts::weightIndexFor (weight), index) << weight;
 
-    const std::pair<float, float> heights[] = {{5.0f, 11.0f},  {9.0f, 11.0f},  {10.0f, 11.0f}, {11.0f, 12.0f},
-                                               {12.9f, 13.9f}, {13.0f, 13.0f}, {24.0f, 24.0f}};
+    const std::pair<float, float> heights[] = { { 5.0f, 11.0f },  { 9.0f, 11.0f },  { 10.0f, 11.0f }, { 11.0f, 12.0f },
+                                                { 12.9f, 13.9f }, { 13.0f, 13.0f }, { 24.0f, 24.0f } };
     for (const auto& [height, raised] : heights)
         EXPECT_FLOAT_EQ (varnel::fonts::raisedHeight (height), raised) << height;
 }

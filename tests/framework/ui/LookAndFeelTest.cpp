@@ -14,8 +14,8 @@ using varnel::Skin;
 
 void useSkin (Skin skin)
 {
-    varnel::Accent accent{juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                          juce::Colour (0xFFE2A8B0)};
+    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
+                            juce::Colour (0xFFE2A8B0) };
     varnel::applySkin (skin, accent);
 }
 
@@ -27,7 +27,7 @@ protected:
 
 TEST_F (LookAndFeelTest, MenuItemsAreThirtyHighAndMeasuredInTheTickFont)
 {
-    for (auto skin : {Skin::instrument, Skin::studio, Skin::blackGlass})
+    for (auto skin : { Skin::instrument, Skin::studio, Skin::blackGlass })
     {
         useSkin (skin);
         varnel::LookAndFeel laf;
@@ -37,13 +37,13 @@ TEST_F (LookAndFeelTest, MenuItemsAreThirtyHighAndMeasuredInTheTickFont)
         EXPECT_EQ (width, 50);
         EXPECT_EQ (height, 9);
 
-        for (const auto standardHeight : {0, 17, 24, 40})
+        for (const auto standardHeight : { 0, 17, 24, 40 })
         {
             laf.getIdealPopupMenuItemSize ("Studio (dark)", false, standardHeight, width, height);
             EXPECT_EQ (height, 30);
             EXPECT_EQ (width,
-                       (int)std::ceil (varnel::fonts::label (13.0f, 2).getStringWidthFloat ("Studio (dark)")) + 56);
-            EXPECT_GE ((float)width - 56, varnel::fonts::label (13.0f, 0).getStringWidthFloat ("Studio (dark)"));
+                       (int) std::ceil (varnel::fonts::label (13.0f, 2).getStringWidthFloat ("Studio (dark)")) + 56);
+            EXPECT_GE ((float) width - 56, varnel::fonts::label (13.0f, 0).getStringWidthFloat ("Studio (dark)"));
         }
 
         EXPECT_EQ (laf.getPopupMenuBorderSize(), 6);
@@ -104,9 +104,9 @@ TEST_F (LookAndFeelTest, TooltipsSitAwayFromThePointerAndInsideTheParent)
     const juce::Rectangle<int> parent (100, 50, 800, 600); // centre (500, 350)
 
     const auto font = varnel::fonts::label (12.5f, 0);
-    const auto fontHeight = (int)std::ceil (font.getHeight());
+    const auto fontHeight = (int) std::ceil (font.getHeight());
     const juce::String tip ("Ceiling");
-    const auto w = (int)std::ceil (font.getStringWidthFloat (tip)) + 24;
+    const auto w = (int) std::ceil (font.getStringWidthFloat (tip)) + 24;
     const auto h = fontHeight + 14;
 
     struct Case
@@ -115,14 +115,14 @@ TEST_F (LookAndFeelTest, TooltipsSitAwayFromThePointerAndInsideTheParent)
         juce::Point<int> expected;
     };
     const Case cases[] = {
-        {{200, 100}, {224, 106}},                     // upper left: right of and below the pointer
-        {{700, 100}, {700 - w - 12, 106}},            // right half: left of the pointer
-        {{200, 500}, {224, 500 - (fontHeight + 20)}}, // lower half: above the pointer
-        {{700, 500}, {700 - w - 12, 500 - (fontHeight + 20)}},
-        {{480, 60}, {504, 66}},
-        {{890, 640}, {890 - w - 12, 640 - (fontHeight + 20)}},
-        {{101, 40}, {125, 50}}, // clamped down to the parent's top
-        {{130, 645}, {154, 645 - (fontHeight + 20)}},
+        { { 200, 100 }, { 224, 106 } },                     // upper left: right of and below the pointer
+        { { 700, 100 }, { 700 - w - 12, 106 } },            // right half: left of the pointer
+        { { 200, 500 }, { 224, 500 - (fontHeight + 20) } }, // lower half: above the pointer
+        { { 700, 500 }, { 700 - w - 12, 500 - (fontHeight + 20) } },
+        { { 480, 60 }, { 504, 66 } },
+        { { 890, 640 }, { 890 - w - 12, 640 - (fontHeight + 20) } },
+        { { 101, 40 }, { 125, 50 } }, // clamped down to the parent's top
+        { { 130, 645 }, { 154, 645 - (fontHeight + 20) } },
     };
 
     for (const auto& c : cases)
@@ -136,14 +136,14 @@ TEST_F (LookAndFeelTest, TooltipsSitAwayFromThePointerAndInsideTheParent)
 
     // Left half but too close to the right edge: clamped inside, never left of the parent.
     const juce::Rectangle<int> narrow (0, 0, 2 * w + 20, 400);
-    const auto clamped = laf.getTooltipBounds (tip, {narrow.getCentreX() - 1, 10}, narrow);
+    const auto clamped = laf.getTooltipBounds (tip, { narrow.getCentreX() - 1, 10 }, narrow);
     EXPECT_EQ (clamped.getRight(), narrow.getRight());
 
     // Long texts are cut to 360 px.
     const auto longTip = juce::String::repeatedString ("Release time: how fast the gain recovers after a peak. ", 3);
     ASSERT_GT (std::ceil (font.getStringWidthFloat (longTip)), 336.0f);
-    EXPECT_EQ (laf.getTooltipBounds (longTip, {200, 100}, parent).getWidth(), 360);
-    EXPECT_EQ (laf.getTooltipBounds (longTip, {200, 100}, {0, 0, 300, 200}).getWidth(), 300);
+    EXPECT_EQ (laf.getTooltipBounds (longTip, { 200, 100 }, parent).getWidth(), 360);
+    EXPECT_EQ (laf.getTooltipBounds (longTip, { 200, 100 }, { 0, 0, 300, 200 }).getWidth(), 300);
 }
 
 TEST_F (LookAndFeelTest, EditorsShareOneInstanceThatDiesWithTheLast)
@@ -178,7 +178,7 @@ TEST_F (LookAndFeelTest, HighlightedInactiveItemsGetNoFillAndMutedText)
         juce::Image image (juce::Image::ARGB, 200, 30, true);
         juce::Graphics g (image);
         g.fillAll (p.popup);
-        laf.drawPopupMenuItem (g, {0, 0, 200, 30}, false, active, highlighted, false, false, "Wide", {}, nullptr,
+        laf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, active, highlighted, false, false, "Wide", {}, nullptr,
                                nullptr);
         return image;
     };

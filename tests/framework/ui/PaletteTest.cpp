@@ -8,26 +8,26 @@ namespace
 using varnel::Accent;
 using varnel::Skin;
 
-const Accent productAccent{juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                           juce::Colour (0xFFE2A8B0)};
+const Accent productAccent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
+                             juce::Colour (0xFFE2A8B0) };
 
 std::vector<std::pair<const char*, juce::uint32>> paletteColours (const varnel::Palette& p)
 {
-    return {{"bg", p.bg.getARGB()},
-            {"panel", p.panel.getARGB()},
-            {"raised", p.raised.getARGB()},
-            {"well", p.well.getARGB()},
-            {"popup", p.popup.getARGB()},
-            {"control", p.control.getARGB()},
-            {"controlHover", p.controlHover.getARGB()},
-            {"line", p.line.getARGB()},
-            {"lineStrong", p.lineStrong.getARGB()},
-            {"text", p.text.getARGB()},
-            {"textDim", p.textDim.getARGB()},
-            {"textMuted", p.textMuted.getARGB()},
-            {"textFaint", p.textFaint.getARGB()},
-            {"red", p.red.getARGB()},
-            {"shade", p.shade.getARGB()}};
+    return { { "bg", p.bg.getARGB() },
+             { "panel", p.panel.getARGB() },
+             { "raised", p.raised.getARGB() },
+             { "well", p.well.getARGB() },
+             { "popup", p.popup.getARGB() },
+             { "control", p.control.getARGB() },
+             { "controlHover", p.controlHover.getARGB() },
+             { "line", p.line.getARGB() },
+             { "lineStrong", p.lineStrong.getARGB() },
+             { "text", p.text.getARGB() },
+             { "textDim", p.textDim.getARGB() },
+             { "textMuted", p.textMuted.getARGB() },
+             { "textFaint", p.textFaint.getARGB() },
+             { "red", p.red.getARGB() },
+             { "shade", p.shade.getARGB() } };
 }
 
 struct SkinColumn
@@ -37,15 +37,15 @@ struct SkinColumn
 };
 
 const SkinColumn columns[] = {
-    {Skin::instrument,
-     {0xFFC6C6BF, 0xFFD4D4CE, 0xFFE2E2DC, 0xFFDCDCD6, 0xFFECECE7, 0xFFECECE7, 0xFFF6F6F2, 0x26141514, 0x55141514,
-      0xFF141514, 0xFF4A4C49, 0xFF585A55, 0xFFA3A59F, 0xFFD93B2B, 0xFFBFC1BD}},
-    {Skin::studio,
-     {0xFF07090D, 0xFF0D1117, 0xFF131821, 0xFF11161E, 0xFF1A212C, 0xFF222A36, 0xFF2B3442, 0x14FFFFFF, 0x26FFFFFF,
-      0xFFE9EDF3, 0xFF9AA4B3, 0xFF808A9A, 0xFF3C4452, 0xFFFF4D5E, 0xFF07090D}},
-    {Skin::blackGlass,
-     {0xFF050506, 0xFF0A0A0C, 0xFF101013, 0xFF0D0D10, 0xFF15151A, 0xFF17171C, 0xFF222229, 0x18EDEAF2, 0x2CEDEAF2,
-      0xFFEDEAF2, 0xFFAAA7B5, 0xFF8A8796, 0xFF3A3942, 0xFFFF6B7A, 0xFF000000}},
+    { Skin::instrument,
+      { 0xFFC6C6BF, 0xFFD4D4CE, 0xFFE2E2DC, 0xFFDCDCD6, 0xFFECECE7, 0xFFECECE7, 0xFFF6F6F2, 0x26141514, 0x55141514,
+        0xFF141514, 0xFF4A4C49, 0xFF585A55, 0xFFA3A59F, 0xFFD93B2B, 0xFFBFC1BD } },
+    { Skin::studio,
+      { 0xFF07090D, 0xFF0D1117, 0xFF131821, 0xFF11161E, 0xFF1A212C, 0xFF222A36, 0xFF2B3442, 0x14FFFFFF, 0x26FFFFFF,
+        0xFFE9EDF3, 0xFF9AA4B3, 0xFF808A9A, 0xFF3C4452, 0xFFFF4D5E, 0xFF07090D } },
+    { Skin::blackGlass,
+      { 0xFF050506, 0xFF0A0A0C, 0xFF101013, 0xFF0D0D10, 0xFF15151A, 0xFF17171C, 0xFF222229, 0x18EDEAF2, 0x2CEDEAF2,
+        0xFFEDEAF2, 0xFFAAA7B5, 0xFF8A8796, 0xFF3A3942, 0xFFFF6B7A, 0xFF000000 } },
 };
 
 void expectColumn (const SkinColumn& column)
@@ -54,7 +54,7 @@ void expectColumn (const SkinColumn& column)
     ASSERT_EQ (actual.size(), column.colours.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_EQ (actual[i].second, column.colours[i])
-            << actual[i].first << " in skin " << (int)column.skin << ": got " << std::hex << actual[i].second;
+            << actual[i].first << " in skin " << (int) column.skin << ": got " << std::hex << actual[i].second;
 }
 
 class PaletteTest : public ::testing::Test
@@ -79,7 +79,7 @@ TEST_F (PaletteTest, BlackGlassOverwritesTheCallersAccentWithItsOwn)
     varnel::applySkin (Skin::blackGlass, accent);
 
     const auto& p = varnel::currentPalette();
-    for (const Accent* a : std::initializer_list<const Accent*>{&accent, &p.accent})
+    for (const Accent* a : std::initializer_list<const Accent*> { &accent, &p.accent })
     {
         EXPECT_EQ (a->primary.getARGB(), 0xFFD8CCFFu);
         EXPECT_EQ (a->secondary.getARGB(), 0xFF9EC0FFu);
@@ -95,8 +95,8 @@ TEST_F (PaletteTest, StudioAfterInstrumentRestoresEveryStudioValueAndCarriesTheA
     auto light = productAccent;
     varnel::applySkin (Skin::instrument, light);
 
-    Accent dark{juce::Colour (0xFF112233), juce::Colour (0xFF445566), juce::Colour (0x00000000),
-                juce::Colour (0xFF778899)};
+    Accent dark { juce::Colour (0xFF112233), juce::Colour (0xFF445566), juce::Colour (0x00000000),
+                  juce::Colour (0xFF778899) };
     varnel::applySkin (Skin::studio, dark);
 
     expectColumn (columns[1]);
@@ -151,7 +151,7 @@ TEST_F (PaletteTest, AccentGradientRunsPrimaryToSecondaryWithScaledAlpha)
 {
     auto accent = productAccent;
     varnel::applySkin (Skin::studio, accent);
-    const auto gradient = varnel::currentPalette().accentGradient ({1.0f, 2.0f}, {11.0f, 12.0f}, 0.5f);
+    const auto gradient = varnel::currentPalette().accentGradient ({ 1.0f, 2.0f }, { 11.0f, 12.0f }, 0.5f);
 
     EXPECT_EQ (gradient.point1, juce::Point<float> (1.0f, 2.0f));
     EXPECT_EQ (gradient.point2, juce::Point<float> (11.0f, 12.0f));
@@ -165,11 +165,11 @@ TEST_F (PaletteTest, TheSkinOverrideWinsOverTheUsersSettingOnlyWhileForced)
     EXPECT_EQ (varnel::SkinOverride().skin, Skin::instrument);
     EXPECT_FALSE (varnel::SkinOverride().forced);
 
-    varnel::skinOverride() = {Skin::blackGlass, false};
+    varnel::skinOverride() = { Skin::blackGlass, false };
     EXPECT_EQ (varnel::skinInForce (Skin::studio), Skin::studio);
 
-    varnel::skinOverride() = {Skin::blackGlass, true};
-    for (auto user : {Skin::instrument, Skin::studio})
+    varnel::skinOverride() = { Skin::blackGlass, true };
+    for (auto user : { Skin::instrument, Skin::studio })
         EXPECT_EQ (varnel::skinInForce (user), Skin::blackGlass);
 
     // A second editor finds the override already set.

@@ -23,20 +23,17 @@ const char* skinName (Skin skin)
 {
     switch (skin)
     {
-    case Skin::instrument:
-        return "instrument";
-    case Skin::studio:
-        return "studio";
-    case Skin::blackGlass:
-        return "blackglass";
+        case Skin::instrument: return "instrument";
+        case Skin::studio: return "studio";
+        case Skin::blackGlass: return "blackglass";
     }
     return "unknown";
 }
 
 void useSkin (Skin skin, juce::LookAndFeel_V4& laf)
 {
-    varnel::Accent accent{juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                          juce::Colour (0xFFE2A8B0)};
+    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
+                            juce::Colour (0xFFE2A8B0) };
     varnel::applySkin (skin, accent);
     varnel::applyPaletteToLookAndFeel (laf);
 }
@@ -76,7 +73,8 @@ juce::Image snapshotOfOpenMenu()
     menu.addItem (4, "Paste settings", false, false);
     menu.addSubMenu ("Plate finish", finishes);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&host).withTargetScreenArea ({200, 200, 1, 1}));
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&host).withTargetScreenArea ({ 200, 200, 1, 1 }));
     pumpMessages (150);
 
     auto* window = findMenuWindow();
@@ -115,8 +113,8 @@ juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::functi
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 /** Every role and drawing operation of the toolkit on the skin's panel. */
@@ -135,7 +133,7 @@ public:
         {
             g.setFont (font);
             g.setColour (colour);
-            varnel::drawSingleLine (g, text, 20.0f, (float)y, juce::Justification::left);
+            varnel::drawSingleLine (g, text, 20.0f, (float) y, juce::Justification::left);
         };
 
         g.setColour (p.text);
@@ -167,13 +165,13 @@ public:
         row (f::caption (9.5f), p.textMuted, "VARNEL AUDIO  CAPTION 9.5", 220);
 
         int x = 20;
-        for (const auto weight : {400, 500, 600, 700, 800})
+        for (const auto weight : { 400, 500, 600, 700, 800 })
         {
             g.setFont (f::byWeight (17.0f, weight));
             g.setColour (p.text);
             const auto text = "limiter " + juce::String (weight);
-            varnel::drawSingleLine (g, text, (float)x, 252.0f, juce::Justification::left);
-            x += (int)std::ceil (g.getCurrentFont().getStringWidthFloat (text)) + 14;
+            varnel::drawSingleLine (g, text, (float) x, 252.0f, juce::Justification::left);
+            x += (int) std::ceil (g.getCurrentFont().getStringWidthFloat (text)) + 14;
         }
 
         // Fitted text: fits, squeezed, squeezed to the limit and curtailed.
@@ -181,7 +179,7 @@ public:
         const juce::String longText ("Lookahead release time");
         const auto full = std::ceil (g.getCurrentFont().getStringWidthFloat (longText));
         float boxX = 20.0f;
-        for (const auto fraction : {1.05f, 0.9f, 0.6f})
+        for (const auto fraction : { 1.05f, 0.9f, 0.6f })
         {
             const juce::Rectangle<float> box (boxX, 266.0f, std::floor (full * fraction), 24.0f);
             g.setColour (p.line);
@@ -201,21 +199,21 @@ public:
         varnel::drawSingleLine (g, "starts here", 280.0f, 336.0f, juce::Justification::left);
 
         // A raised face with a focus ring, a shadowed well and the accent.
-        varnel::drawRaisedFace (g, {20.0f, 356.0f, 110.0f, 34.0f}, 5.0f, p.control, 0.0f);
-        varnel::drawFocusRing (g, {20.0f, 356.0f, 110.0f, 34.0f}, 5.0f);
+        varnel::drawRaisedFace (g, { 20.0f, 356.0f, 110.0f, 34.0f }, 5.0f, p.control, 0.0f);
+        varnel::drawFocusRing (g, { 20.0f, 356.0f, 110.0f, 34.0f }, 5.0f);
         g.setColour (p.text);
         g.setFont (f::label (13.0f, 1));
-        varnel::drawSnappedText (g, "focused", {20, 356, 110, 34}, juce::Justification::centred, 1, 1.0f);
+        varnel::drawSnappedText (g, "focused", { 20, 356, 110, 34 }, juce::Justification::centred, 1, 1.0f);
 
         juce::Path well;
         well.addRoundedRectangle (160.0f, 358.0f, 120.0f, 40.0f, 8.0f);
-        varnel::tessel::drawCachedShadow (g, well, juce::Colours::black.withAlpha (0.6f), 8, {0, 3}, "sample");
+        varnel::tessel::drawCachedShadow (g, well, juce::Colours::black.withAlpha (0.6f), 8, { 0, 3 }, "sample");
         g.setColour (p.well);
         g.fillPath (well);
         g.setColour (p.lineStrong);
         g.strokePath (well, juce::PathStrokeType (1.0f));
 
-        g.setGradientFill (p.accentGradient ({310.0f, 360.0f}, {540.0f, 360.0f}, 1.0f));
+        g.setGradientFill (p.accentGradient ({ 310.0f, 360.0f }, { 540.0f, 360.0f }, 1.0f));
         g.fillRoundedRectangle (310.0f, 358.0f, 230.0f, 14.0f, 7.0f);
         g.setColour (p.accentInk());
         g.setFont (f::label (13.0f, 2));
@@ -227,7 +225,7 @@ public:
         chevron.startNewSubPath (8, 4);
         chevron.lineTo (16, 12);
         chevron.lineTo (8, 20);
-        varnel::drawIcon (g, chevron, {500.0f, 404.0f, 20.0f, 20.0f}, p.textDim, 1.8f);
+        varnel::drawIcon (g, chevron, { 500.0f, 404.0f, 20.0f, 20.0f }, p.textDim, 1.8f);
     }
 };
 
@@ -278,7 +276,7 @@ TEST_F (SkinPictures, PopupMenuShowsTheHighlightAndTheTickDot)
     ASSERT_GE (barTop, 0) << "no highlighted row";
     const auto bar = juce::Rectangle<int> (0, barTop, barWidth, barBottom - barTop);
     EXPECT_NEAR (bar.getHeight(), 28 * pictureScale, 2 * pictureScale);
-    EXPECT_GT (bar.getWidth(), image.getWidth() - (int)(2 * (4 + 10) * pictureScale));
+    EXPECT_GT (bar.getWidth(), image.getWidth() - (int) (2 * (4 + 10) * pictureScale));
 
     // The tick: a 6-pixel dot in the accent's lilac-to-blue, in the row below the highlight.
     const auto dot =
@@ -295,20 +293,21 @@ TEST_F (SkinPictures, PopupMenuShowsTheHighlightAndTheTickDot)
 
 TEST_F (SkinPictures, EverySkinWritesAMenuAndATextSample)
 {
-    for (auto skin : {Skin::instrument, Skin::studio, Skin::blackGlass})
+    for (auto skin : { Skin::instrument, Skin::studio, Skin::blackGlass })
     {
         useSkin (skin, *laf);
 
         const auto menu = snapshotOfOpenMenu();
         ASSERT_TRUE (menu.isValid()) << skinName (skin);
-        EXPECT_EQ (menu.getPixelAt (menu.getWidth() / 2, menu.getHeight() - 4 * (int)pictureScale),
+        EXPECT_EQ (menu.getPixelAt (menu.getWidth() / 2, menu.getHeight() - 4 * (int) pictureScale),
                    varnel::currentPalette().popup)
             << skinName (skin);
         EXPECT_TRUE (halvex::test::writePicture (menu, juce::String ("menu-") + skinName (skin)));
 
         TextSample sample;
         const auto text = sample.createComponentSnapshot (sample.getLocalBounds(), true, pictureScale);
-        EXPECT_EQ (text.getPixelAt (2, 2 + 140 * (int)pictureScale), varnel::currentPalette().panel) << skinName (skin);
+        EXPECT_EQ (text.getPixelAt (2, 2 + 140 * (int) pictureScale), varnel::currentPalette().panel)
+            << skinName (skin);
         EXPECT_TRUE (halvex::test::writePicture (text, juce::String ("text-") + skinName (skin)));
     }
 }

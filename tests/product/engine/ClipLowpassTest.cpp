@@ -19,7 +19,7 @@ struct RateCase
     double cutoff;
 };
 
-const RateCase rateCases[] = { { 44100.0, 1, 20000.0 }, { 44100.0, 2, 20000.0 }, { 48000.0, 1, 20000.0 },
+const RateCase rateCases[] = { { 44100.0, 1, 20000.0 }, { 44100.0, 2, 20000.0 },  { 48000.0, 1, 20000.0 },
                                { 48000.0, 4, 20000.0 }, { 48000.0, 16, 20000.0 }, { 88200.0, 1, 23500.0 },
                                { 96000.0, 2, 23500.0 }, { 192000.0, 1, 23500.0 } };
 
@@ -62,8 +62,11 @@ TEST (ClipLowpass, GroupDelayAtZeroHertz)
         int factor;
         double expected;
     };
-    const Case cases[] = { { 44100.0, 1, 0.377 }, { 48000.0, 1, 0.687 }, { 48000.0, 4, 7.550 },
-                           { 48000.0, 16, 31.257 }, { 96000.0, 2, 6.333 } };
+    const Case cases[] = { { 44100.0, 1, 0.377 },
+                           { 48000.0, 1, 0.687 },
+                           { 48000.0, 4, 7.550 },
+                           { 48000.0, 16, 31.257 },
+                           { 96000.0, 2, 6.333 } };
 
     for (const auto& c : cases)
         EXPECT_NEAR (tarvo::ClipLowpass::groupDelay (c.hostRate, c.hostRate * c.factor), c.expected, 0.001)
@@ -117,9 +120,8 @@ TEST (ClipLowpass, EverySectionIsStableAndACutoffAtNyquistPassesThrough)
         int factor;
         bool passThrough;
     };
-    const Case cases[] = { { 40000.0, 1, true },   { 40000.0, 2, false }, { 40001.0, 1, false },
-                           { 44100.0, 1, false },  { 48000.0, 16, false }, { 96000.0, 1, false },
-                           { 32000.0, 1, true } };
+    const Case cases[] = { { 40000.0, 1, true },   { 40000.0, 2, false }, { 40001.0, 1, false }, { 44100.0, 1, false },
+                           { 48000.0, 16, false }, { 96000.0, 1, false }, { 32000.0, 1, true } };
 
     for (const auto& c : cases)
     {

@@ -9,19 +9,22 @@
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
-constexpr float ceilingGain = 0.891251f;   // -1 dB
+constexpr float ceilingGain = 0.891251f; // -1 dB
 constexpr float lsb24 = 1.0f / 8388608.0f;
 constexpr float lsb16 = 1.0f / 32768.0f;
 
 /** One channel's input, ceiling and fade arrays and the output of a render. */
 struct Render
 {
-    explicit Render (int n) : input ((size_t) n, 0.0f), ceiling ((size_t) n, ceilingGain), fade ((size_t) n, 1.0f), output ((size_t) n, 0.0f) {}
+    explicit Render (int n)
+        : input ((size_t) n, 0.0f), ceiling ((size_t) n, ceilingGain), fade ((size_t) n, 1.0f),
+          output ((size_t) n, 0.0f)
+    {}
 
     void run (tarvo::Dither& dither, int channel, int ditherIndex, float noiseShaping, double sampleRate)
     {
-        dither.process (channel, input.data(), ceiling.data(), fade.data(), output.data(), (int) input.size(), ditherIndex,
-                        noiseShaping, sampleRate);
+        dither.process (channel, input.data(), ceiling.data(), fade.data(), output.data(), (int) input.size(),
+                        ditherIndex, noiseShaping, sampleRate);
     }
 
     /** A ceiling-normalised sine (1.0 is the ceiling) at the given peak. */
@@ -75,7 +78,8 @@ struct RuleCase
     bool expected;
 };
 
-class DitherNoiseShapingRule : public ::testing::TestWithParam<RuleCase> {};
+class DitherNoiseShapingRule : public ::testing::TestWithParam<RuleCase>
+{};
 } // namespace
 
 TEST (Dither, OffKeepsSilenceExactAndNeverExceedsTheCeiling)
@@ -123,7 +127,7 @@ TEST (Dither, SixteenBitsWithNoiseShapingAt44kHzLandsOnTheGridUnderTheCeiling)
     tarvo::Dither dither;
     dither.reset();
     Render r (1 << 15);
-    r.sine (997.0, 44100.0, 1.2);   // pushed into the clamp
+    r.sine (997.0, 44100.0, 1.2); // pushed into the clamp
     r.run (dither, 0, tarvo::Dither::bits16, 1.0f, 44100.0);
 
     const auto limit = (float) (std::min (32767.0, std::floor ((double) ceilingGain * 32768.0)) / 32768.0);
@@ -170,7 +174,7 @@ TEST (Dither, NoiseShapingMovesTheNoiseOutOfTheMidrangeIntoTheTop)
     // shaped, it must sit well below that where the ear is most sensitive and above it near the
     // top of the band.
     const auto shaped = render (1.0f);
-    const auto white = 3.0 * (double) lsb16 * (double) lsb16 / 12.0;   // TPDF plus rounding, per bin
+    const auto white = 3.0 * (double) lsb16 * (double) lsb16 / 12.0; // TPDF plus rounding, per bin
     const auto midrange = bandNoisePower (shaped, { 2000.0, 3000.0, 4000.0 }, rate);
     const auto top = bandNoisePower (shaped, { 17000.0, 18000.0, 19000.0 }, rate);
 
@@ -226,5 +230,7 @@ TEST_P (DitherNoiseShapingRule, AppliesOnlyAt16BitsWithTheSwitchOnBelow50kHz)
 INSTANTIATE_TEST_SUITE_P (Dither, DitherNoiseShapingRule,
                           ::testing::Values (RuleCase { 2, 1.0f, 44100.0, true }, RuleCase { 2, 0.5f, 48000.0, true },
                                              RuleCase { 2, 1.0f, 49999.0, true }, RuleCase { 2, 1.0f, 50000.0, false },
-                                             RuleCase { 2, 1.0f, 96000.0, false }, RuleCase { 2, 0.49f, 44100.0, false },
-                                             RuleCase { 1, 1.0f, 44100.0, false }, RuleCase { 0, 1.0f, 44100.0, false }));
+                                             RuleCase { 2, 1.0f, 96000.0, false },
+                                             RuleCase { 2, 0.49f, 44100.0, false },
+                                             RuleCase { 1, 1.0f, 44100.0, false },
+                                             RuleCase { 0, 1.0f, 44100.0, false }));

@@ -13,16 +13,18 @@ struct FactoryPresetsTest : ::testing::Test
 
 TEST_F (FactoryPresetsTest, NinePresetsInOrderWithTheirCategoriesAndValues)
 {
-    struct Row { const char* name; const char* category; float style, gain, ceiling, release, dither; size_t count; };
+    struct Row
+    {
+        const char* name;
+        const char* category;
+        float style, gain, ceiling, release, dither;
+        size_t count;
+    };
     const Row rows[] = {
-        { "Streaming Safe", "Mastering", 0, 2, -1, 80, 0, 3 },
-        { "Streaming +4 dB", "Mastering", 0, 4, -1, 100, 0, 4 },
-        { "Loud Master", "Mastering", 2, 6, -1, 40, 0, 4 },
-        { "CD 16-bit Master", "Mastering", 0, 4, -1, 80, 2, 4 },
-        { "Podcast Voice", "Vocals", 3, 4, -1, 150, 0, 4 },
-        { "Vocal Safety", "Vocals", 3, 3, -1, 120, 0, 4 },
-        { "Punchy Drums", "Drums", 1, 5, -1, 30, 0, 4 },
-        { "Drum Bus Catch", "Drums", 1, 2, -1, 40, 0, 4 },
+        { "Streaming Safe", "Mastering", 0, 2, -1, 80, 0, 3 }, { "Streaming +4 dB", "Mastering", 0, 4, -1, 100, 0, 4 },
+        { "Loud Master", "Mastering", 2, 6, -1, 40, 0, 4 },    { "CD 16-bit Master", "Mastering", 0, 4, -1, 80, 2, 4 },
+        { "Podcast Voice", "Vocals", 3, 4, -1, 150, 0, 4 },    { "Vocal Safety", "Vocals", 3, 3, -1, 120, 0, 4 },
+        { "Punchy Drums", "Drums", 1, 5, -1, 30, 0, 4 },       { "Drum Bus Catch", "Drums", 1, 2, -1, 40, 0, 4 },
         { "Gentle Catch", "Mix", 3, 2, -1, 200, 0, 4 },
     };
 
@@ -32,7 +34,11 @@ TEST_F (FactoryPresetsTest, NinePresetsInOrderWithTheirCategoriesAndValues)
     const auto presets = tarvo::TarvoProcessor::createFactoryPresets();
     ASSERT_EQ (presets.size(), std::size (rows));
 
-    auto plain = [&] (const char* id) { auto& p = *processor.parameters.getParameter (id); return p.convertFrom0to1 (p.getValue()); };
+    auto plain = [&] (const char* id)
+    {
+        auto& p = *processor.parameters.getParameter (id);
+        return p.convertFrom0to1 (p.getValue());
+    };
 
     for (size_t i = 0; i < std::size (rows); ++i)
     {
@@ -69,7 +75,11 @@ TEST_F (FactoryPresetsTest, StreamingSafeAfterPodcastVoiceReturnsUnlistedValuesT
     ASSERT_EQ (manager.getLoadedPresetName(), "Podcast Voice");
     manager.loadPresetAt (0);
 
-    auto plain = [&] (const char* id) { auto& p = *processor.parameters.getParameter (id); return p.convertFrom0to1 (p.getValue()); };
+    auto plain = [&] (const char* id)
+    {
+        auto& p = *processor.parameters.getParameter (id);
+        return p.convertFrom0to1 (p.getValue());
+    };
     EXPECT_NEAR (plain (tarvo::ids::release), 80.0f, 1e-2f);
     EXPECT_NEAR (plain (tarvo::ids::style), 0.0f, 1e-4f);
     EXPECT_NEAR (plain (tarvo::ids::gain), 2.0f, 1e-4f);

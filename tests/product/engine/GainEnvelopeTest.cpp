@@ -46,8 +46,7 @@ TEST (GainEnvelope, FreshlyResetReturnsUnityUpToItsTarget)
 }
 
 class GainEnvelopeTiming : public ::testing::TestWithParam<Timing>
-{
-};
+{};
 
 TEST_P (GainEnvelopeTiming, ASinglePeakIsFullyReducedWhenItLeavesTheDelayAndFallsSmoothlyBefore)
 {
@@ -125,7 +124,7 @@ TEST (GainEnvelope, ShorteningTheLagCarriesTheSkippedGainsForward)
     envelope.target = 1.0f;
     for (int i = 0; i < 50; ++i)
         envelope.step (0.5f);
-    envelope.step (4.0f); // gain 0.25, lag 190: would be read 190 steps later
+    envelope.step (4.0f);     // gain 0.25, lag 190: would be read 190 steps later
     envelope.resize (10, 20); // lag 10 now
     auto lowest = 1.0f;
     for (int i = 0; i < 40; ++i)

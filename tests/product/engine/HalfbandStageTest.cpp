@@ -9,10 +9,7 @@
 
 namespace
 {
-std::vector<float> noise (size_t length, unsigned seed)
-{
-    return halvex::test::seededNoise (length, seed);
-}
+std::vector<float> noise (size_t length, unsigned seed) { return halvex::test::seededNoise (length, seed); }
 
 // Plain convolution of x with h (zeros before x).
 double convolveAt (const std::vector<float>& h, const std::vector<double>& x, long t)
@@ -31,7 +28,9 @@ TEST (HalfbandStage, DesignsHaveTheExpectedTapCountsAndHalfBandShape)
     {
         int stage, upTaps, halfTapsUp, downTaps, halfTapsDown;
     };
-    const Case cases[] = {{0, 119, 29, 99, 24}, {1, 59, 14, 51, 12}, {2, 59, 14, 51, 12}, {3, 59, 14, 51, 12}};
+    const Case cases[] = {
+        { 0, 119, 29, 99, 24 }, { 1, 59, 14, 51, 12 }, { 2, 59, 14, 51, 12 }, { 3, 59, 14, 51, 12 }
+    };
 
     for (const auto& c : cases)
     {
@@ -96,7 +95,8 @@ TEST (HalfbandStage, PolyphaseLoopsEqualTheFullFiltersForAnyCallLength)
                 << callLength << " up " << t;
 
         for (long m = 0; m < (long) down.size(); ++m)
-            ASSERT_NEAR (down[(size_t) m], convolveAt (stage.coefficientsDown, up, 2 * m), 1e-5) << callLength << " down " << m;
+            ASSERT_NEAR (down[(size_t) m], convolveAt (stage.coefficientsDown, up, 2 * m), 1e-5)
+                << callLength << " down " << m;
     }
 }
 

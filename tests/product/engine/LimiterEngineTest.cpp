@@ -81,7 +81,9 @@ public:
             for (int m = 0; m < tapsPerPhase; ++m)
             {
                 const double t = (m - tapsPerPhase / 2) + (double) p / phases; // distance in samples
-                const double sinc = std::abs (t) < 1e-12 ? 1.0 : std::sin (juce::MathConstants<double>::pi * t) / (juce::MathConstants<double>::pi * t);
+                const double sinc = std::abs (t) < 1e-12 ? 1.0
+                                                         : std::sin (juce::MathConstants<double>::pi * t)
+                                                               / (juce::MathConstants<double>::pi * t);
                 const double r = t / (tapsPerPhase / 2 + 1);
                 const double window = bessel (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / bessel (beta);
                 table[(size_t) (p * tapsPerPhase + m)] = sinc * window;
@@ -115,7 +117,15 @@ private:
 };
 
 //==============================================================================
-enum class Kind { noise, square, quarterTone, nyquistTone, drums, music };
+enum class Kind
+{
+    noise,
+    square,
+    quarterTone,
+    nyquistTone,
+    drums,
+    music
+};
 
 Signal synthesise (Kind kind, double rate, int length, unsigned seed)
 {
@@ -129,7 +139,10 @@ Signal synthesise (Kind kind, double rate, int length, unsigned seed)
         float l = 0.0f, r = 0.0f;
         switch (kind)
         {
-            case Kind::noise: l = uniform (rng); r = uniform (rng); break;
+            case Kind::noise:
+                l = uniform (rng);
+                r = uniform (rng);
+                break;
             case Kind::square: l = r = ((i / 37) % 2 == 0) ? 0.9f : -0.9f; break;
             case Kind::quarterTone: l = r = (float) std::sin (2 * pi * (0.25 * rate - 310.0) / rate * i + phase); break;
             case Kind::nyquistTone: l = r = (float) std::sin (2 * pi * (0.5 * rate - 1250.0) / rate * i + phase); break;
@@ -181,8 +194,7 @@ struct LatencyRow
 };
 
 class LimiterLatency : public ::testing::TestWithParam<LatencyRow>
-{
-};
+{};
 
 TEST_P (LimiterLatency, ReportedLatencyEqualsTheMeasuredDelayOfAnImpulse)
 {
@@ -207,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P (AtLookahead1_5ms, LimiterLatency,
                                              LatencyRow { 48000.0, 4, 276 }, LatencyRow { 44100.0, 0, 188 },
                                              LatencyRow { 44100.0, 1, 243 }, LatencyRow { 44100.0, 2, 257 },
                                              LatencyRow { 44100.0, 3, 264 }, LatencyRow { 44100.0, 4, 267 },
-                                             LatencyRow { 32000.0, 0, 72 + 88 }, LatencyRow { 96000.0, 2, 216 + 4 + 88 + 68 }));
+                                             LatencyRow { 32000.0, 0, 72 + 88 },
+                                             LatencyRow { 96000.0, 2, 216 + 4 + 88 + 68 }));
 
 TEST (LimiterLatency, StyleChangesNeverMoveTheLatencyNorFade)
 {
@@ -238,8 +251,7 @@ struct SafetyRow
 };
 
 class LimiterCeiling : public ::testing::TestWithParam<SafetyRow>
-{
-};
+{};
 
 // Tolerance for the independent meter: the catch stage aims 0.10 dB (Safe) to 0.25 dB under the
 // ceiling, judged by an estimate sampled at eighths of a sample; between those phases a component
@@ -512,8 +524,12 @@ TEST (LimiterSafety, NonFiniteAndHugeInputNeverReachTheOutput)
     auto& p = engine.processor;
     setPlain (p, "gain", 30.0f);
     auto input = synthesise (Kind::noise, 48000.0, 4096, 5);
-    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 3e6f };
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               1e30f,
+                               -1e30f,
+                               3e6f };
     for (size_t k = 0; k < std::size (specials); ++k)
         input[k % 2][100 + 331 * k] = specials[k];
     const auto output = process (p, input, 512);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #if HALVEX_HAVE_LIBEBUR128
- #include <ebur128.h>
+#include <ebur128.h>
 #endif
 
 #include <cmath>
@@ -97,7 +97,7 @@ juce::AudioBuffer<float> musicLike (double sampleRate)
         noteEnvelope *= noteDecay;
         drumEnvelope *= drumDecay;
 
-        const auto section = (int) (i / (10.0 * sampleRate));   // verse, chorus, ...
+        const auto section = (int) (i / (10.0 * sampleRate)); // verse, chorus, ...
         const auto sectionGain = gainOf ((section % 2) == 0 ? -12.0 : -3.0);
         const auto drum = drumEnvelope * (2.0 * random.nextDouble() - 1.0);
 
@@ -114,7 +114,8 @@ struct ReferenceCase
     std::function<juce::AudioBuffer<float> (double)> make;
 };
 
-class LoudnessMeterReference : public ::testing::TestWithParam<ReferenceCase> {};
+class LoudnessMeterReference : public ::testing::TestWithParam<ReferenceCase>
+{};
 } // namespace
 
 TEST_P (LoudnessMeterReference, AgreesWithLibebur128)
@@ -130,7 +131,8 @@ TEST_P (LoudnessMeterReference, AgreesWithLibebur128)
     for (int start = 0; start < numSamples; start += chunk)
     {
         const float* channels[] = { signal.getReadPointer (0, start), signal.getReadPointer (1, start) };
-        const juce::AudioBuffer<float> view (const_cast<float* const*> (channels), 2, std::min (chunk, numSamples - start));
+        const juce::AudioBuffer<float> view (const_cast<float* const*> (channels), 2,
+                                             std::min (chunk, numSamples - start));
         meter->process (view);
     }
 

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
-constexpr int chunkSize = 512;   // does not divide the 100 ms sub-block: closes fall mid-chunk
+constexpr int chunkSize = 512; // does not divide the 100 ms sub-block: closes fall mid-chunk
 
 struct Segment
 {
@@ -22,7 +22,9 @@ struct Segment
 class SineFeeder
 {
 public:
-    SineFeeder (tarvo::LoudnessMeter& m, double rate, int channels) : meter (m), sampleRate (rate), buffer (channels, chunkSize) {}
+    SineFeeder (tarvo::LoudnessMeter& m, double rate, int channels)
+        : meter (m), sampleRate (rate), buffer (channels, chunkSize)
+    {}
 
     void feed (const Segment& segment, double frequency = 1000.0)
     {
@@ -34,7 +36,8 @@ public:
             const auto n = (int) std::min<long> (remaining, chunkSize);
             for (int i = 0; i < n; ++i)
             {
-                const auto x = (float) (amplitude * std::sin (2.0 * pi * frequency * (double) sampleIndex++ / sampleRate));
+                const auto x =
+                    (float) (amplitude * std::sin (2.0 * pi * frequency * (double) sampleIndex++ / sampleRate));
                 for (int c = 0; c < buffer.getNumChannels(); ++c)
                     buffer.setSample (c, i, x);
             }
@@ -69,7 +72,7 @@ struct IntegratedCase
     const char* name;
     std::vector<Segment> segments;
     float expectedLufs;
-    bool steady;   // a single level: momentary and short-term are defined at the end too
+    bool steady; // a single level: momentary and short-term are defined at the end too
 };
 
 struct RangeCase
@@ -79,8 +82,10 @@ struct RangeCase
     float expectedLu;
 };
 
-class LoudnessMeterIntegrated : public ::testing::TestWithParam<IntegratedCase> {};
-class LoudnessMeterRange : public ::testing::TestWithParam<RangeCase> {};
+class LoudnessMeterIntegrated : public ::testing::TestWithParam<IntegratedCase>
+{};
+class LoudnessMeterRange : public ::testing::TestWithParam<RangeCase>
+{};
 
 std::string caseName (const char* name) { return name; }
 } // namespace
@@ -101,18 +106,19 @@ TEST_P (LoudnessMeterIntegrated, ReadsTheEbuTech3341Levels)
 
 INSTANTIATE_TEST_SUITE_P (
     LoudnessMeter, LoudnessMeterIntegrated,
-    ::testing::Values (IntegratedCase { "Sine23", { { -23.0, 20.0 } }, -23.0f, true },
-                       IntegratedCase { "Sine33", { { -33.0, 20.0 } }, -33.0f, true },
-                       IntegratedCase { "RelativeGate", { { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 } }, -23.0f, false },
-                       IntegratedCase { "BothGates",
-                                        { { -72.0, 10.0 }, { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 }, { -72.0, 10.0 } },
-                                        -23.0f,
-                                        false },
-                       IntegratedCase { "LouderMiddle", { { -26.0, 20.0 }, { -20.0, 20.1 }, { -26.0, 20.0 } }, -23.0f, false },
-                       // 15 LU quieter after a loud passage: gated out while the quiet part is short, counted
-                       // once it is long enough to pull the ungated mean within 10 LU of it.
-                       IntegratedCase { "ShortQuieterTailGatedOut", { { -20.0, 5.0 }, { -35.0, 5.0 } }, -20.13f, false },
-                       IntegratedCase { "LongQuieterTailCounts", { { -20.0, 5.0 }, { -35.0, 60.0 } }, -29.84f, false }),
+    ::testing::Values (
+        IntegratedCase { "Sine23", { { -23.0, 20.0 } }, -23.0f, true },
+        IntegratedCase { "Sine33", { { -33.0, 20.0 } }, -33.0f, true },
+        IntegratedCase { "RelativeGate", { { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 } }, -23.0f, false },
+        IntegratedCase { "BothGates",
+                         { { -72.0, 10.0 }, { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 }, { -72.0, 10.0 } },
+                         -23.0f,
+                         false },
+        IntegratedCase { "LouderMiddle", { { -26.0, 20.0 }, { -20.0, 20.1 }, { -26.0, 20.0 } }, -23.0f, false },
+        // 15 LU quieter after a loud passage: gated out while the quiet part is short, counted
+        // once it is long enough to pull the ungated mean within 10 LU of it.
+        IntegratedCase { "ShortQuieterTailGatedOut", { { -20.0, 5.0 }, { -35.0, 5.0 } }, -20.13f, false },
+        IntegratedCase { "LongQuieterTailCounts", { { -20.0, 5.0 }, { -35.0, 60.0 } }, -29.84f, false }),
     [] (const auto& info) { return caseName (info.param.name); });
 
 TEST_P (LoudnessMeterRange, ReadsTheEbuTech3342Ranges)
@@ -129,9 +135,10 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (RangeCase { "Down10", { { -20.0, 20.0 }, { -30.0, 20.0 } }, 10.0f },
                        RangeCase { "Up5", { { -20.0, 20.0 }, { -15.0, 20.0 } }, 5.0f },
                        RangeCase { "Up20", { { -40.0, 20.0 }, { -20.0, 20.0 } }, 20.0f },
-                       RangeCase { "UpAndDown15",
-                                   { { -50.0, 20.0 }, { -35.0, 20.0 }, { -20.0, 20.0 }, { -35.0, 20.0 }, { -50.0, 20.0 } },
-                                   15.0f }),
+                       RangeCase {
+                           "UpAndDown15",
+                           { { -50.0, 20.0 }, { -35.0, 20.0 }, { -20.0, 20.0 }, { -35.0, 20.0 }, { -50.0, 20.0 } },
+                           15.0f }),
     [] (const auto& info) { return caseName (info.param.name); });
 
 TEST (LoudnessMeter, SteadySineReadsItsLevelEverywhereWithNoRange)
@@ -216,7 +223,7 @@ TEST (LoudnessMeter, QuarterRateFullScalePatternReadsPlus3dBTruePeak)
         for (int c = 0; c < 2; ++c)
             chunk.setSample (c, i, pattern[i % 4]);
     meter->process (chunk);
-    meter->truePeakResetRequested.exchange (1);   // leave out the onset's overshoot
+    meter->truePeakResetRequested.exchange (1); // leave out the onset's overshoot
     for (int k = 0; k < 10; ++k)
         meter->process (chunk);
 

@@ -18,7 +18,10 @@ struct FeedFixture
         chunk.clear();
     }
 
-    void push (float shortTerm = -120.0f) { feed.push (chunk, 2, inputPeak.data(), reduction.data(), shortTerm, *fifo); }
+    void push (float shortTerm = -120.0f)
+    {
+        feed.push (chunk, 2, inputPeak.data(), reduction.data(), shortTerm, *fifo);
+    }
 
     std::vector<tarvo::MeterPoint> drain()
     {
@@ -39,7 +42,8 @@ struct RateCase
     int samplesPerPoint;
 };
 
-class MeterFeedRate : public ::testing::TestWithParam<RateCase> {};
+class MeterFeedRate : public ::testing::TestWithParam<RateCase>
+{};
 } // namespace
 
 TEST_P (MeterFeedRate, GivesOnePointPerRateOver120SamplesOfSilence)
@@ -47,7 +51,7 @@ TEST_P (MeterFeedRate, GivesOnePointPerRateOver120SamplesOfSilence)
     FeedFixture f (GetParam().sampleRate);
     EXPECT_EQ (f.feed.decimation, GetParam().samplesPerPoint);
 
-    constexpr int chunks = 4;   // 1920 samples: at most 1920 points even at one per sample
+    constexpr int chunks = 4; // 1920 samples: at most 1920 points even at one per sample
     for (int k = 0; k < chunks; ++k)
         f.push (-23.0f);
 
@@ -63,8 +67,8 @@ TEST_P (MeterFeedRate, GivesOnePointPerRateOver120SamplesOfSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P (MeterFeed, MeterFeedRate,
-                          ::testing::Values (RateCase { 48000.0, 400 }, RateCase { 44100.0, 367 }, RateCase { 96000.0, 800 },
-                                             RateCase { 100.0, 1 }));
+                          ::testing::Values (RateCase { 48000.0, 400 }, RateCase { 44100.0, 367 },
+                                             RateCase { 96000.0, 800 }, RateCase { 100.0, 1 }));
 
 TEST (MeterFeed, PointsCarryTheIntervalsPeaksDeepestReductionAndLoudestShortTerm)
 {
@@ -85,7 +89,7 @@ TEST (MeterFeed, PointsCarryTheIntervalsPeaksDeepestReductionAndLoudestShortTerm
 
 TEST (MeterFeed, HeldPeaksDecayWithA70msTimeConstant)
 {
-    FeedFixture f (48000.0, 3360);   // 70 ms
+    FeedFixture f (48000.0, 3360); // 70 ms
     f.chunk.setSample (0, 0, 1.0f);
     f.push();
     f.chunk.clear();
@@ -109,7 +113,7 @@ TEST (MeterFeed, AFullQueueDropsPointsButStillStartsEachIntervalOver)
     std::fill (f.reduction.begin(), f.reduction.end(), -12.0f);
     {
         halvex::test::AllocationCounter allocations;
-        f.push (-10.0f);   // dropped
+        f.push (-10.0f); // dropped
         EXPECT_EQ (allocations.allocations(), 0);
     }
     f.drain();

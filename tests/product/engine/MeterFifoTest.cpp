@@ -10,10 +10,7 @@
 
 namespace
 {
-tarvo::MeterPoint numbered (int k)
-{
-    return { (float) -k, (float) (-k - 1), (float) -(k % 50), (float) (-k - 2) };
-}
+tarvo::MeterPoint numbered (int k) { return { (float) -k, (float) (-k - 1), (float) -(k % 50), (float) (-k - 2) }; }
 
 void expectPoint (const tarvo::MeterPoint& p, float a, float b, float c, float d)
 {
@@ -43,7 +40,7 @@ TEST (MeterFifo, AFullQueueDropsNewPointsWithoutBlockingAndKeepsTheOldest)
             accepted += fifo->push (numbered (k)) ? 1 : 0;
         EXPECT_EQ (allocations.allocations(), 0);
     }
-    EXPECT_EQ (accepted, tarvo::MeterFifo::capacity - 1);   // AbstractFifo keeps one slot free
+    EXPECT_EQ (accepted, tarvo::MeterFifo::capacity - 1); // AbstractFifo keeps one slot free
 
     std::vector<tarvo::MeterPoint> read ((size_t) tarvo::MeterFifo::capacity);
     ASSERT_EQ (fifo->pop (read.data(), (int) read.size()), accepted);
@@ -61,8 +58,9 @@ TEST (MeterFifo, OneWriterAndOneReaderSeeEveryAcceptedPointInOrder)
     std::vector<int> acceptedIds;
     acceptedIds.reserve (total);
 
-    std::thread writer ([&]
-    {
+    std::thread writer (
+        [&]
+        {
         for (int k = 0; k < total; ++k)
             if (fifo->push (numbered (k)))
                 acceptedIds.push_back (k);

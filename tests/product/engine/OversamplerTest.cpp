@@ -17,7 +17,9 @@ struct LatencyRow
     int reported;
     int alignment;
 };
-const LatencyRow latencyRows[] = {{1, 54.0f, 54, 0}, {2, 67.5f, 68, 2}, {3, 74.25f, 75, 6}, {4, 77.625f, 78, 6}};
+const LatencyRow latencyRows[] = {
+    { 1, 54.0f, 54, 0 }, { 2, 67.5f, 68, 2 }, { 3, 74.25f, 75, 6 }, { 4, 77.625f, 78, 6 }
+};
 
 // Runs a mono or stereo signal up and straight back down in chunks; returns channel 0.
 std::vector<float> roundTrip (tarvo::Oversampler& oversampler, const std::vector<float>& signal, int chunk,
@@ -51,10 +53,7 @@ std::vector<float> impulse (size_t length, size_t at)
     return signal;
 }
 
-std::vector<float> noise (size_t length, unsigned seed)
-{
-    return halvex::test::seededNoise (length, seed);
-}
+std::vector<float> noise (size_t length, unsigned seed) { return halvex::test::seededNoise (length, seed); }
 } // namespace
 
 TEST (Oversampler, LatenciesAndAlignmentDelaysPerFactor)

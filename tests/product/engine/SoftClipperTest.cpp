@@ -48,8 +48,11 @@ TEST (SoftClipper, KneeModeFollowsTheCurveTowardsTwoDecibelsOver)
     {
         float input, expected, tolerance;
     };
-    const Case cases[] = { { 2.0f, 1.25691f, 1e-5f }, { -2.0f, -1.25691f, 1e-5f }, { 1.5f, 1.23144f, 1e-5f },
-                           { 100.0f, curveLimit, 1e-6f }, { -1.0e6f, -curveLimit, 1e-6f } };
+    const Case cases[] = { { 2.0f, 1.25691f, 1e-5f },
+                           { -2.0f, -1.25691f, 1e-5f },
+                           { 1.5f, 1.23144f, 1e-5f },
+                           { 100.0f, curveLimit, 1e-6f },
+                           { -1.0e6f, -curveLimit, 1e-6f } };
 
     for (const auto& c : cases)
         EXPECT_NEAR (tarvo::SoftClipper::processKnee (c.input), c.expected, c.tolerance) << c.input;

@@ -37,7 +37,9 @@ struct MeterOutputs : ::testing::Test
         {
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto x = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase++ / sampleRate);
+                const auto x =
+                    amplitude
+                    * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase++ / sampleRate);
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }

@@ -208,7 +208,8 @@ TEST (TruePeakDetector, QuarterRateSineAtFortyFiveDegreesReadsCrestAndZeroCrossi
 {
     std::vector<float> signal (256);
     for (size_t n = 0; n < signal.size(); ++n)
-        signal[n] = (float) std::sin (juce::MathConstants<double>::halfPi * (double) n + juce::MathConstants<double>::pi / 4.0);
+        signal[n] =
+            (float) std::sin (juce::MathConstants<double>::halfPi * (double) n + juce::MathConstants<double>::pi / 4.0);
 
     const auto run = runFresh (signal, 64);
 

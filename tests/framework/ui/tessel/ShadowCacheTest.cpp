@@ -24,7 +24,7 @@ protected:
         const auto before = ShadowCache::getInstance().size();
         juce::Graphics g (image);
         for (const auto& shape : shapes)
-            varnel::tessel::drawCachedShadow (g, shape, juce::Colours::black.withAlpha (0.5f), 6, {0, 3}, name);
+            varnel::tessel::drawCachedShadow (g, shape, juce::Colours::black.withAlpha (0.5f), 6, { 0, 3 }, name);
         return ShadowCache::getInstance().size() - before;
     }
 
@@ -33,17 +33,17 @@ protected:
 
 TEST_F (ShadowCacheTest, KeyHoldsQuarterSizesPhasesColourRadiusAndOffset)
 {
-    EXPECT_EQ (ShadowCache::makeKey ("knob", {10.3f, 20.5f, 40.1f, 30.0f}, juce::Colour (0x80000000), 6, {-2, 3}),
+    EXPECT_EQ (ShadowCache::makeKey ("knob", { 10.3f, 20.5f, 40.1f, 30.0f }, juce::Colour (0x80000000), 6, { -2, 3 }),
                "knob:160x120:0.25,0.5:2147483648:6:-2,3");
-    EXPECT_EQ (ShadowCache::makeKey ("glass", {10.9f, 20.0f, 1.0f, 1.0f}, juce::Colour (0xFF000000), 4, {0, 0}),
+    EXPECT_EQ (ShadowCache::makeKey ("glass", { 10.9f, 20.0f, 1.0f, 1.0f }, juce::Colour (0xFF000000), 4, { 0, 0 }),
                "glass:4x4:" + juce::String (1.0f) + "," + juce::String (0.0f) + ":4278190080:4:0,0");
 }
 
 TEST_F (ShadowCacheTest, SubPixelPhaseSeparatesEntriesWholePixelMovesShareOne)
 {
     const auto name = juce::String ("phase") + juce::String (juce::Random (7).nextInt());
-    EXPECT_EQ (entriesAfter ({roundedBox (10.0f, 20.0f), roundedBox (10.3f, 20.0f)}, name), 2u);
-    EXPECT_EQ (entriesAfter ({roundedBox (10.3f, 20.0f), roundedBox (20.3f, 20.0f), roundedBox (20.3f, 50.0f)}, name),
+    EXPECT_EQ (entriesAfter ({ roundedBox (10.0f, 20.0f), roundedBox (10.3f, 20.0f) }, name), 2u);
+    EXPECT_EQ (entriesAfter ({ roundedBox (10.3f, 20.0f), roundedBox (20.3f, 20.0f), roundedBox (20.3f, 50.0f) }, name),
                0u);
 }
 
@@ -53,7 +53,7 @@ TEST_F (ShadowCacheTest, TheMissAfterTheBoundEmptiesTheCacheAndStoresOne)
     juce::Graphics g (image);
     const auto draw = [&] (int i)
     {
-        varnel::tessel::drawCachedShadow (g, roundedBox (5.0f, 5.0f, 10.0f, 10.0f), juce::Colours::black, 2, {0, 1},
+        varnel::tessel::drawCachedShadow (g, roundedBox (5.0f, 5.0f, 10.0f, 10.0f), juce::Colours::black, 2, { 0, 1 },
                                           "bound" + juce::String (i));
     };
 
@@ -81,8 +81,10 @@ TEST_F (ShadowCacheTest, CachedShadowMatchesADirectDropShadow)
         float x, y;
         juce::Point<int> offset;
     };
-    const Case cases[] = {
-        {30.0f, 40.0f, {0, 3}}, {30.25f, 40.5f, {2, 2}}, {31.75f, 40.0f, {-2, 0}}, {30.0f, 40.0f, {-3, -4}}};
+    const Case cases[] = { { 30.0f, 40.0f, { 0, 3 } },
+                           { 30.25f, 40.5f, { 2, 2 } },
+                           { 31.75f, 40.0f, { -2, 0 } },
+                           { 30.0f, 40.0f, { -3, -4 } } };
 
     for (const auto& c : cases)
     {
@@ -104,8 +106,8 @@ TEST_F (ShadowCacheTest, CachedShadowMatchesADirectDropShadow)
         int worst = 0;
         for (int y = 0; y < 140; ++y)
             for (int x = 0; x < 140; ++x)
-                worst = juce::jmax (worst, std::abs ((int)direct.getPixelAt (x, y).getAlpha() -
-                                                     (int)cached.getPixelAt (x, y).getAlpha()));
+                worst = juce::jmax (worst, std::abs ((int) direct.getPixelAt (x, y).getAlpha()
+                                                     - (int) cached.getPixelAt (x, y).getAlpha()));
         EXPECT_LE (worst, 3) << c.x << "," << c.y << " offset " << c.offset.x << "," << c.offset.y;
     }
 }
@@ -117,7 +119,7 @@ TEST_F (ShadowCacheTest, NegativeOffsetWidensTheImageAndShiftsItLeft)
     {
         juce::Image image (juce::Image::ARGB, 140, 100, true);
         juce::Graphics g (image);
-        varnel::tessel::drawCachedShadow (g, roundedBox (50.0f, 30.0f), juce::Colours::black, 5, {dx, 0}, "span");
+        varnel::tessel::drawCachedShadow (g, roundedBox (50.0f, 30.0f), juce::Colours::black, 5, { dx, 0 }, "span");
         int left = 999, right = -1;
         for (int x = 0; x < 140; ++x)
             if (image.getPixelAt (x, 45).getAlpha() > 0)
