@@ -1,7 +1,6 @@
 #include "product/engine/TarvoProcessor.h"
 
 #include "framework/processor/ParamBuilders.h"
-#include "product/editor/TarvoEditor.h"
 #include "product/engine/LimiterCore.h"
 
 #include <algorithm>
@@ -16,10 +15,10 @@ namespace
     constexpr float lookaheadDefaultMs = 1.5f;
     constexpr float lookaheadSkew = 0.6f;
 
-    constexpr double rampSeconds = 0.05;          // gain, ceiling and link ramps
-    constexpr double fadeSeconds = 0.005;         // latency-change fade-out and fade-in
-    constexpr double clipMixSeconds = 0.02;       // clip mix from 0 to 1
-    constexpr double ceilingRingSeconds = 0.25;   // longest latency the ceiling ring delays
+    constexpr double rampSeconds = 0.05;        // gain, ceiling and link ramps
+    constexpr double fadeSeconds = 0.005;       // latency-change fade-out and fade-in
+    constexpr double clipMixSeconds = 0.02;     // clip mix from 0 to 1
+    constexpr double ceilingRingSeconds = 0.25; // longest latency the ceiling ring delays
     constexpr int ceilingRingSlack = 1023;
     constexpr double maxLookaheadSeconds = 0.0075; // 5 ms lookahead x 1.5
     constexpr int maxFactor = 16;
@@ -71,8 +70,7 @@ namespace
     float lookaheadFromText (const juce::String& text) { return varnel::params::parseTimeMs (text); }
 } // namespace
 
-TarvoProcessor::TarvoProcessor()
-    : varnel::VarnelProcessor (createLayout(), shortName, createFactoryPresets())
+TarvoProcessor::TarvoProcessor() : varnel::VarnelProcessor (createLayout(), shortName, createFactoryPresets())
 {
     gain = cacheParameter<juce::AudioParameterFloat> (ids::gain);
     ceiling = cacheParameter<juce::AudioParameterFloat> (ids::ceiling);
@@ -109,9 +107,10 @@ varnel::VarnelProcessor::ParameterList TarvoProcessor::createLayout()
     list.push_back (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { ids::lookahead, 1 }, "Lookahead",
         juce::NormalisableRange<float> (lookaheadMinMs, lookaheadMaxMs, 0.0f, lookaheadSkew), lookaheadDefaultMs,
-        juce::AudioParameterFloatAttributes().withAutomatable (false)
-                                             .withStringFromValueFunction (lookaheadText)
-                                             .withValueFromStringFunction (lookaheadFromText)));
+        juce::AudioParameterFloatAttributes()
+            .withAutomatable (false)
+            .withStringFromValueFunction (lookaheadText)
+            .withValueFromStringFunction (lookaheadFromText)));
     list.push_back (params::choice (ids::style, "Style", { "Transparent", "Punchy", "Loud", "Safe" }, 0));
     list.push_back (params::choiceNoAutomation (ids::oversampling, "True Peak", { "Off", "2x", "4x", "8x", "16x" }, 2));
     list.push_back (params::choice (ids::dither, "Dither", { "Off", "24-bit", "16-bit" }, 0));
@@ -129,52 +128,53 @@ std::vector<varnel::FactoryPreset> TarvoProcessor::createFactoryPresets()
     constexpr float dither16Bit = 2.0f;
 
     return {
-        { "Streaming Safe", "Mastering",
+        { "Streaming Safe",
+          "Mastering",
           { { ids::style, transparent }, { ids::gain, 2.0f }, { ids::ceiling, -1.0f } },
           "Gently lifts the mix by 2 dB and keeps true peaks under -1 dBTP, the usual safety margin for streaming. "
           "How loud it ends up depends on the level of your mix." },
-        { "Streaming +4 dB", "Mastering",
+        { "Streaming +4 dB",
+          "Mastering",
           { { ids::style, transparent }, { ids::gain, 4.0f }, { ids::ceiling, -1.0f }, { ids::release, 100.0f } },
           "For a mix that arrives around -18 LUFS: +4 dB gets it near -14 LUFS, a common streaming level. "
           "A limiter cannot set loudness by itself, so check your LUFS meter and adjust Gain." },
-        { "Loud Master", "Mastering",
+        { "Loud Master",
+          "Mastering",
           { { ids::style, loud }, { ids::gain, 6.0f }, { ids::ceiling, -1.0f }, { ids::release, 40.0f } },
           "Loud and dense: +6 dB into a fast Loud-style limiter with a -1 dBTP ceiling. "
           "Best on a mix around -14 LUFS or quieter; hotter mixes will sound crushed." },
-        { "CD 16-bit Master", "Mastering",
+        { "CD 16-bit Master",
+          "Mastering",
           { { ids::style, transparent }, { ids::gain, 4.0f }, { ids::ceiling, -1.0f }, { ids::dither, dither16Bit } },
           "Transparent +4 dB with 16-bit dither for a CD or 16-bit file. Dither is applied after the limiter. "
           "Ceiling -1 dBTP leaves room for converters." },
-        { "Podcast Voice", "Vocals",
+        { "Podcast Voice",
+          "Vocals",
           { { ids::style, safe }, { ids::gain, 4.0f }, { ids::ceiling, -1.0f }, { ids::release, 150.0f } },
           "For spoken word around -20 LUFS: +4 dB with the gentle Safe style gets it near -16 LUFS, "
           "the usual podcast level. Check your LUFS meter and adjust Gain." },
-        { "Vocal Safety", "Vocals",
+        { "Vocal Safety",
+          "Vocals",
           { { ids::style, safe }, { ids::gain, 3.0f }, { ids::ceiling, -1.0f }, { ids::release, 120.0f } },
           "Catches the occasional loud peak on a vocal: +3 dB of gentle Safe-style limiting under a -1 dBTP ceiling. "
           "Level depends on your input." },
-        { "Punchy Drums", "Drums",
+        { "Punchy Drums",
+          "Drums",
           { { ids::style, punchy }, { ids::gain, 5.0f }, { ids::ceiling, -1.0f }, { ids::release, 30.0f } },
           "Keeps the hit of the drums: +5 dB with the Punchy style and a fast 30 ms release. "
           "The more level you feed it, the harder it works." },
-        { "Drum Bus Catch", "Drums",
+        { "Drum Bus Catch",
+          "Drums",
           { { ids::style, punchy }, { ids::gain, 2.0f }, { ids::ceiling, -1.0f }, { ids::release, 40.0f } },
           "Lighter than Punchy Drums: +2 dB, fast 40 ms release, just trims the loudest hits on a drum bus." },
-        { "Gentle Catch", "Mix",
+        { "Gentle Catch",
+          "Mix",
           { { ids::style, safe }, { ids::gain, 2.0f }, { ids::ceiling, -1.0f }, { ids::release, 200.0f } },
           "Safe, slow limiting for a bus or a full mix: +2 dB and a 200 ms release. Level depends on your input." },
     };
 }
 
-juce::AudioProcessorEditor* TarvoProcessor::createEditor()
-{
-    return new TarvoEditor (*this);
-}
-
-void* TarvoProcessor::getLoudnessMeter()
-{
-    return &loudnessMeter;
-}
+void* TarvoProcessor::getLoudnessMeter() { return &loudnessMeter; }
 
 //==============================================================================
 void TarvoProcessor::prepareDsp (double newSampleRate, int maximumBlockSize)
@@ -202,7 +202,8 @@ void TarvoProcessor::prepareDsp (double newSampleRate, int maximumBlockSize)
     }
     clipMixWork.assign (block * maxFactor, 0.0f);
 
-    const auto ringLength = nextPowerOfTwoAbove ((int) std::ceil (engineSampleRate * ceilingRingSeconds) + ceilingRingSlack);
+    const auto ringLength =
+        nextPowerOfTwoAbove ((int) std::ceil (engineSampleRate * ceilingRingSeconds) + ceilingRingSlack);
     ceilingRing.assign ((size_t) ringLength, decibelsToGain (ceiling->get()));
     ceilingRingWrite = 0;
 
@@ -249,10 +250,7 @@ void TarvoProcessor::setClipperPreviousInput (int channel, float x) noexcept
     softClipper.channels[channel].previousInput = x;
 }
 
-void TarvoProcessor::clearClipperInputs() noexcept
-{
-    softClipper.clearPreviousInputs();
-}
+void TarvoProcessor::clearClipperInputs() noexcept { softClipper.clearPreviousInputs(); }
 
 void TarvoProcessor::resetClipStage() noexcept
 {
@@ -354,9 +352,10 @@ void TarvoProcessor::updateRelease (const StyleSettings& settings) noexcept
 
     if (automaticReleaseOn())
     {
-        const auto releaseMs = (autoReleaseBaseMs
-                                + autoReleaseSpanMs * std::clamp (autoReleaseMeasureDb / autoReleaseFullDepthDb, 0.0f, 1.0f))
-                               * settings.releaseFactor;
+        const auto releaseMs =
+            (autoReleaseBaseMs
+             + autoReleaseSpanMs * std::clamp (autoReleaseMeasureDb / autoReleaseFullDepthDb, 0.0f, 1.0f))
+            * settings.releaseFactor;
         for (auto* envelope : envelopes)
         {
             envelope->depthFactor = 0.0f;
@@ -479,10 +478,11 @@ void TarvoProcessor::updateConfiguration() noexcept
         for (auto* envelope : mainEnvelopes)
             envelope->resize (envelopeWindow, envelopeDelay);
 
-        const auto latency = appliedDelay + clipCompensation + catchLatency
-                             + (appliedOversampling > 0 && c.oversampler.isPrepared()
-                                    ? (int) std::ceil (c.oversampler.getLatency (appliedOversampling) - latencyRoundingSlack)
-                                    : 0);
+        const auto latency =
+            appliedDelay + clipCompensation + catchLatency
+            + (appliedOversampling > 0 && c.oversampler.isPrepared()
+                   ? (int) std::ceil (c.oversampler.getLatency (appliedOversampling) - latencyRoundingSlack)
+                   : 0);
         ceilingRingDelay = std::clamp (latency, 0, (int) ceilingRing.size() - 1);
         setDspLatency (latency);
 
@@ -501,10 +501,7 @@ void TarvoProcessor::updateConfiguration() noexcept
 }
 
 //==============================================================================
-float TarvoProcessor::fadeStep() const noexcept
-{
-    return (float) (1.0 / (engineSampleRate * fadeSeconds));
-}
+float TarvoProcessor::fadeStep() const noexcept { return (float) (1.0 / (engineSampleRate * fadeSeconds)); }
 
 float TarvoProcessor::advanceFade() noexcept
 {
@@ -516,8 +513,7 @@ float TarvoProcessor::advanceFade() noexcept
             if (fadeGain <= 0.0f)
                 fadeState = FadeState::faded;
             break;
-        case FadeState::faded:
-            return 0.0f;
+        case FadeState::faded: return 0.0f;
         case FadeState::muteHold:
             if (--muteCountdown <= 0)
                 fadeState = FadeState::fadingIn;
@@ -527,8 +523,7 @@ float TarvoProcessor::advanceFade() noexcept
             if (fadeGain >= 1.0f)
                 fadeState = FadeState::running;
             break;
-        default:
-            return 1.0f;
+        default: return 1.0f;
     }
     return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * fadeGain);
 }
@@ -888,8 +883,8 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
     const auto ditherIndex = dither->getIndex();
     const auto shaping = noiseShaping->get() ? 1.0f : 0.0f;
     for (int ch = 0; ch < channels; ++ch)
-        ditherUnit.process (ch, channelData[ch], delayedCeilingGain.data(), fadeGainPerSample.data(), channelData[ch], n,
-                            ditherIndex, shaping, engineSampleRate);
+        ditherUnit.process (ch, channelData[ch], delayedCeilingGain.data(), fadeGainPerSample.data(), channelData[ch],
+                            n, ditherIndex, shaping, engineSampleRate);
 
     // 18.-20. Meter feed, reduction readout, loudness of the finished chunk.
     pushMeterPoint (chunk, channels, shortTerm);
@@ -897,7 +892,8 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
     loudnessMeter.process (chunk);
 }
 
-void TarvoProcessor::pushMeterPoint (const juce::AudioBuffer<float>& chunk, int numChannels, float shortTermLufs) noexcept
+void TarvoProcessor::pushMeterPoint (const juce::AudioBuffer<float>& chunk, int numChannels,
+                                     float shortTermLufs) noexcept
 {
     meterFeed.push (chunk, numChannels, inputPeak.data(), reductionDb.data(), shortTermLufs, meterFifo);
 }
