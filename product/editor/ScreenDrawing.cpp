@@ -5,6 +5,7 @@
 #include "framework/ui/Palette.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tarvo
 {
@@ -60,8 +61,8 @@ void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (dx, dy));
 }
 
-void drawRoleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float alpha,
-                   float height, juce::Justification justification, int weightIndex)
+void drawRoleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float alpha, float height,
+                   juce::Justification justification, int weightIndex)
 {
     if (varnel::currentPalette().skin == varnel::Skin::blackGlass)
         g.setFont (varnel::fonts::condensed (height, weightIndex));
@@ -72,18 +73,30 @@ void drawRoleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     varnel::drawTextFitted (g, text, area, justification, false);
 }
 
+namespace
+{
+    // All dashes as one path and one fill (Graphics::drawDashedLine fills every dash on its own).
+    void fillDashes (juce::Graphics& g, juce::Line<float> line, float dash, float gap, float thickness)
+    {
+        juce::Path centre, dashes;
+        centre.startNewSubPath (line.getStart());
+        centre.lineTo (line.getEnd());
+        const float pattern[] = { dash, gap };
+        juce::PathStrokeType (thickness).createDashedStroke (dashes, centre, pattern, 2);
+        g.fillPath (dashes);
+    }
+} // namespace
+
 void drawDashedLine (juce::Graphics& g, juce::Line<float> line, float alpha, float dash, float gap)
 {
-    const float pattern[] = { dash, gap };
     g.setColour (pearl.withAlpha (alpha));
-    g.drawDashedLine (line, pattern, 2, dashedLineThickness);
+    fillDashes (g, line, dash, gap, dashedLineThickness);
 }
 
 void drawGridLine (juce::Graphics& g, juce::Line<float> line, float alpha)
 {
-    const float pattern[] = { gridDash, gridGap };
     g.setColour (pearl.withAlpha (alpha));
-    g.drawDashedLine (line, pattern, 2, gridThickness);
+    fillDashes (g, line, gridDash, gridGap, gridThickness);
 }
 
 void drawEdgeLine (juce::Graphics& g, float x, float top, float bottom)
@@ -118,10 +131,10 @@ void drawScreenBackground (juce::Graphics& g, juce::Rectangle<float> area)
             break;
     }
 
-    g.setGradientFill (juce::ColourGradient (
-        glassBlack.withAlpha (0.0f), area.getX() + vignetteCentreX * area.getWidth(),
-        area.getY() + vignetteCentreY * area.getHeight(), glassBlack.withAlpha (vignetteAlpha), area.getX(),
-        area.getY(), true));
+    g.setGradientFill (juce::ColourGradient (glassBlack.withAlpha (0.0f),
+                                             area.getX() + vignetteCentreX * area.getWidth(),
+                                             area.getY() + vignetteCentreY * area.getHeight(),
+                                             glassBlack.withAlpha (vignetteAlpha), area.getX(), area.getY(), true));
     g.fillRect (area);
 }
 
@@ -142,13 +155,147 @@ void drawHandle (juce::Graphics& g, juce::Point<float> centre, float size, bool 
     g.fillEllipse (metal);
 }
 
+namespace
+{
+    using Point = juce::Point<float>;
+
+    constexpr float arcTolerancePixels = 0.1f;
+
+    /** Appends points on the circle of `radius` round `centre` from angle `from` by `sweep` radians
+        (excluding the start, including the end), in steps no larger than `maxStep`. */
+    void addArc (juce::Path& dest, Point centre, float radius, float from, float sweep, float maxStep)
+    {
+        const auto steps = juce::jmax (1, (int) std::ceil (std::abs (sweep) / maxStep));
+        for (int i = 1; i <= steps; ++i)
+        {
+            const auto angle = from + sweep * (float) i / (float) steps;
+            dest.lineTo (centre.x + radius * std::cos (angle), centre.y + radius * std::sin (angle));
+        }
+    }
+
+    Point leftNormal (Point from, Point to)
+    {
+        const auto d = to - from;
+        const auto length = std::hypot (d.x, d.y);
+        return { d.y / length, -d.x / length };
+    }
+
+    /** The left offset side of the polyline, from its first point's offset to its last one's:
+        round arcs round the outside of every turn, a detour through the vertex on the inside
+        (which the non-zero fill covers). `forward` walks the points in reverse when false. */
+    void addLeftSide (juce::Path& dest, const std::vector<Point>& points, bool forward, float radius, float maxStep)
+    {
+        const auto count = (int) points.size();
+        const auto at = [&] (int i) { return points[(size_t) (forward ? i : count - 1 - i)]; };
+
+        auto normal = leftNormal (at (0), at (1));
+        for (int i = 1; i < count - 1; ++i)
+        {
+            const auto vertex = at (i);
+            const auto next = leftNormal (vertex, at (i + 1));
+
+            const auto cross = normal.x * next.y - normal.y * next.x;
+            const auto dot = normal.x * next.x + normal.y * next.y;
+            const auto outgoing = at (i + 1) - vertex;
+            if (outgoing.x * normal.x + outgoing.y * normal.y < 0.0f)
+            {
+                // The outside of the turn: an arc round the vertex.
+                dest.lineTo (vertex + normal * radius);
+                addArc (dest, vertex, radius, std::atan2 (normal.y, normal.x), std::atan2 (cross, dot), maxStep);
+            }
+            else
+            {
+                // The inside: where the two offset lines cross, when that lies on both segments
+                // (always for gentle turns); otherwise a detour through the vertex.
+                const auto incoming = vertex - at (i - 1);
+                const auto reach = radius * std::sqrt (juce::jmax (0.0f, (1.0f - dot) / (1.0f + dot)));
+                if (dot > -0.9f && reach <= std::hypot (incoming.x, incoming.y)
+                    && reach <= std::hypot (outgoing.x, outgoing.y))
+                    dest.lineTo (vertex + (normal + next) * (radius / (1.0f + dot)));
+                else
+                {
+                    dest.lineTo (vertex + normal * radius);
+                    dest.lineTo (vertex);
+                    dest.lineTo (vertex + next * radius);
+                }
+            }
+            normal = next;
+        }
+        dest.lineTo (at (count - 1) + normal * radius);
+    }
+
+    /** A half circle round `centre` from the offset `normal` x radius to its opposite, through the
+        side the polyline does not continue to. */
+    void addCap (juce::Path& dest, Point centre, Point normal, float radius, float maxStep)
+    {
+        addArc (dest, centre, radius, std::atan2 (normal.y, normal.x), juce::MathConstants<float>::pi, maxStep);
+    }
+} // namespace
+
+void createRoundStroke (juce::Path& dest, const juce::Path& source, float thickness, float tolerance)
+{
+    dest.clear();
+    dest.setUsingNonZeroWinding (true);
+
+    const auto radius = thickness * 0.5f;
+    if (radius <= 0.0f)
+        return;
+
+    const auto maxStep =
+        tolerance < radius ? 2.0f * std::acos (1.0f - tolerance / radius) : juce::MathConstants<float>::halfPi;
+
+    std::vector<Point> points;
+    const auto flush = [&]
+    {
+        if (points.size() == 1)
+            dest.addEllipse (juce::Rectangle<float> (thickness, thickness).withCentre (points.front()));
+        else if (points.size() > 1)
+        {
+            const auto first = points.front();
+            const auto last = points.back();
+            const auto startNormal = leftNormal (first, points[1]);
+            const auto endNormal = leftNormal (points[points.size() - 2], last);
+
+            dest.startNewSubPath (first + startNormal * radius);
+            addLeftSide (dest, points, true, radius, maxStep);
+            addCap (dest, last, endNormal, radius, maxStep);
+            addLeftSide (dest, points, false, radius, maxStep);
+            addCap (dest, first, -startNormal, radius, maxStep);
+            dest.closeSubPath();
+        }
+        points.clear();
+    };
+
+    for (juce::PathFlatteningIterator segment (source); segment.next();)
+    {
+        const Point start (segment.x1, segment.y1), end (segment.x2, segment.y2);
+        if (points.empty())
+            points.push_back (start);
+        else if (points.back() != start)
+        {
+            flush();
+            points.push_back (start);
+        }
+
+        if (end != points.back())
+            points.push_back (end);
+
+        if (segment.closesSubPath)
+            flush();
+    }
+    flush();
+}
+
 void strokeGlowLine (juce::Graphics& g, const juce::Path& path, float thickness)
 {
+    const auto tolerance =
+        arcTolerancePixels / juce::jmax (0.25f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    juce::Path outline;
     const auto stroke = [&] (juce::Colour colour, float width)
     {
+        createRoundStroke (outline, path, width, tolerance);
         g.setColour (colour);
-        g.strokePath (path,
-                      juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath (outline);
     };
 
     stroke (glowColour.withAlpha (0.04f), thickness + 2.4f);

@@ -18,8 +18,8 @@ void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce
 
 /** One line of pearl text fitted into `area` (no ellipsis): Roboto Condensed in the black glass
     skin, Geist at height x 1.12 otherwise. */
-void drawRoleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float alpha,
-                   float height, juce::Justification justification, int weightIndex);
+void drawRoleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float alpha, float height,
+                   juce::Justification justification, int weightIndex);
 
 /** A pearl dashed line, 1.2 thick, starting with a dash. */
 void drawDashedLine (juce::Graphics& g, juce::Line<float> line, float alpha, float dash, float gap);
@@ -36,6 +36,12 @@ void drawScreenBackground (juce::Graphics& g, juce::Rectangle<float> area);
 /** The round bead of a draggable line: a black disc, a bright ring and a brushed-metal centre;
     1.2 times larger while active. */
 void drawHandle (juce::Graphics& g, juce::Point<float> centre, float size, bool active);
+
+/** The outline of `source` (its straight segments; curves are flattened) stroked `thickness` wide
+    with round joints and round ends, for a non-zero winding fill. Arcs are divided so that no
+    chord strays more than `tolerance` from the circle: for thin lines far fewer vertices than
+    juce::PathStrokeType's fixed angle steps, which matters for long jagged traces. */
+void createRoundStroke (juce::Path& dest, const juce::Path& source, float thickness, float tolerance);
 
 /** Strokes a path with a soft two-step glow under a bright line (curved joints, rounded ends). */
 void strokeGlowLine (juce::Graphics& g, const juce::Path& path, float thickness);

@@ -14,10 +14,7 @@ juce::String withTrueMinus (const juce::String& text)
     return text.replace ("-", juce::String::charToString ((juce::juce_wchar) 0x2212));
 }
 
-juce::String oneDecimal (float value)
-{
-    return juce::String (std::abs (value) < shownAsZeroBelow ? 0.0f : value, 1);
-}
+juce::String oneDecimal (float value) { return juce::String (std::abs (value) < shownAsZeroBelow ? 0.0f : value, 1); }
 
 juce::String formatLaneTick (float depthDb)
 {

@@ -7,6 +7,8 @@
 #include "framework/ui/Palette.h"
 #include "product/editor/ScreenDrawing.h"
 #include "product/editor/ScreenText.h"
+#include "product/editor/TraceBuilder.h"
+#include "product/editor/TracePainter.h"
 #include "product/engine/TarvoProcessor.h"
 
 #include <cmath>
@@ -94,8 +96,7 @@ namespace
 
 //==============================================================================
 TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
-    : processor (processorToShow),
-      ceilingParameter (*processorToShow.ceiling),
+    : processor (processorToShow), ceilingParameter (*processorToShow.ceiling),
       ceilingAttachment (
           *processorToShow.ceiling, [this] (float valueDb) { ceilingChanged (valueDb); }, nullptr),
       frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
@@ -188,8 +189,8 @@ bool TarvoScreen::pace (double dt)
     rateTimer += dt;
     if (rateTimer >= rateAdjustSeconds - timerSlack)
     {
-        rate = 1.0
-               + juce::jlimit (slowestRateChange, fastestRateChange, (minBacklog - targetBacklog) / pointsPerSecond);
+        rate =
+            1.0 + juce::jlimit (slowestRateChange, fastestRateChange, (minBacklog - targetBacklog) / pointsPerSecond);
         minBacklog = lag;
         rateTimer = 0.0;
     }
@@ -300,7 +301,8 @@ juce::String TarvoScreen::describeHistoryAt (float x) const
     }
 
     const auto seconds = back / (float) pointsPerSecond;
-    auto text = seconds < shownAsZeroBelow ? juce::String ("NOW") : withTrueMinus ("-" + juce::String (seconds, 1)) + " S";
+    auto text =
+        seconds < shownAsZeroBelow ? juce::String ("NOW") : withTrueMinus ("-" + juce::String (seconds, 1)) + " S";
     text << "   IN " << hoverValue (in) << "   OUT " << hoverValue (out) << "   GR " << hoverValue (reduction);
 
     if (showLoudnessLine)
@@ -396,29 +398,20 @@ void TarvoScreen::paint (juce::Graphics& g)
     const auto height = (float) getHeight();
     const auto right = width - rightInset;
 
-    auto key = juce::String (getWidth()) + "x" + juce::String (getHeight()) + "@" + juce::String (scale, 2) + "/"
-               + juce::String (grRange);
-    if (key != staticLayerKey)
-    {
+    if (staticLayer.update (staticLayerKeyFor (scale)))
         renderStaticLayer (scale);
-        staticLayerKey = std::move (key);
-    }
-    drawImageSnapped (g, *this, staticLayer, {}, scale);
 
     buildTraces();
 
-    const auto zeroDbY = (height - peakSpanInset) / 11.0f + peakTop;
-    g.setGradientFill (juce::ColourGradient (outputAreaColour.withAlpha (0.3f), 0.0f, zeroDbY,
-                                             outputAreaColour.withAlpha (0.05f), 0.0f, height, false));
-    g.fillPath (outputArea);
+    // The output area: the shaded layer (the static layer with the area's gradient over the whole
+    // plot) everywhere, then the plain static layer again above the output trace: two blits
+    // instead of blending the gradient into most of the plot on every frame.
+    if (shadedLayer.update (staticLayerKeyFor (scale)))
+        renderShadedLayer (scale);
+    shadedLayer.draw (g, *this);
 
-    g.setColour (juce::Colours::white.withAlpha (0.42f));
-    g.fillPath (cutRegion);
-
-    g.setColour (pearl.withAlpha (0.35f));
-    g.strokePath (inputPath, juce::PathStrokeType (1.0f));
-    g.setColour (pearl.withAlpha (0.85f));
-    g.strokePath (outputPath, juce::PathStrokeType (1.3f));
+    const auto slabs = TracePainter::slabsFor (traces.crowding(), g.getInternalContext().getPhysicalPixelScaleFactor());
+    traces.paintPeaks (g, slabs, peakTop, [&] { staticLayer.draw (g, *this); });
 
     drawCeiling (g);
 
@@ -439,10 +432,9 @@ void TarvoScreen::paint (juce::Graphics& g)
     }
 
     const auto gradientEnd = reductionY (-0.67f * grRange, grRange);
-    g.setGradientFill (juce::ColourGradient (reductionAreaColour.withAlpha (0.2f), 0.0f, laneTop,
-                                             reductionAreaColour.withAlpha (0.05f), 0.0f, gradientEnd, false));
-    g.fillPath (reductionArea);
-    strokeGlowLine (g, reductionLine, 1.6f);
+    traces.paintReduction (g, slabs, laneTop,
+                           juce::ColourGradient (reductionAreaColour.withAlpha (0.2f), 0.0f, laneTop,
+                                                 reductionAreaColour.withAlpha (0.05f), 0.0f, gradientEnd, false));
 
     auto loudnessKey = integratedText + "|" + momentaryText + "|" + shortTermText + "|" + rangeText;
     if (hoverOnLoudness)
@@ -462,78 +454,29 @@ void TarvoScreen::buildTraces()
     const auto backlog = (float) (received - position);
     const auto newest = (int) std::floor (backlog);
 
-    for (auto* path : { &inputPath, &outputPath, &outputArea, &reductionLine, &reductionArea, &loudnessPath, &cutRegion })
-        path->clear();
-
-    reductionArea.startNewSubPath (plotLeft, laneTop);
-
-    auto previousLoudness = loudnessFloorLufs;
-    auto penDown = false;
+    loudnessPath.clear();
+    TraceBuilder loudness (loudnessPath);
 
     for (int j = 0; j <= visiblePoints; ++j)
     {
+        // The fraction of the backlog shifts every x by part of a step, so the traces move
+        // smoothly from frame to frame.
         const auto u = newest + visiblePoints - j;
         const auto& point = pointBehind (u);
+        const auto index = (size_t) j;
         const auto x = juce::jlimit (plotLeft, right, right - ((float) u - backlog) * step);
-        const auto yIn = juce::jlimit (peakTop, height, peakY (point.inputPeakDb, height));
-        const auto yOut = juce::jlimit (peakTop, height, peakY (point.outputPeakDb, height));
-        const auto yReduction = reductionY (point.gainReductionDb, grRange);
-        traceX[(size_t) j] = x;
-        outputY[(size_t) j] = yOut;
+        traces.x[index] = x;
+        traces.inputY[index] = juce::jlimit (peakTop, height, peakY (point.inputPeakDb, height));
+        traces.outputY[index] = juce::jlimit (peakTop, height, peakY (point.outputPeakDb, height));
+        traces.reductionY[index] = reductionY (point.gainReductionDb, grRange);
 
-        if (j == 0)
-        {
-            inputPath.startNewSubPath (x, yIn);
-            cutRegion.startNewSubPath (x, yIn);
-            outputPath.startNewSubPath (x, yOut);
-            outputArea.startNewSubPath (x, yOut);
-            reductionLine.startNewSubPath (x, yReduction);
-        }
+        // The pen lifts over missing loudness values (not clamped otherwise).
+        if (point.shortTermLufs <= loudnessFloorLufs)
+            loudness.lift();
         else
-        {
-            inputPath.lineTo (x, yIn);
-            cutRegion.lineTo (x, yIn);
-            outputPath.lineTo (x, yOut);
-            outputArea.lineTo (x, yOut);
-            reductionLine.lineTo (x, yReduction);
-        }
-        reductionArea.lineTo (x, yReduction);
-
-        // Loudness: the pen lifts over missing values; a constant run is one straight segment
-        // from its first to its last point, so a step is drawn where it happened.
-        const auto loudness = point.shortTermLufs;
-        if (loudness <= loudnessFloorLufs)
-        {
-            penDown = false;
-            continue;
-        }
-
-        const auto y = peakY (loudness + loudnessOffsetDb, height);
-        if (! penDown)
-        {
-            loudnessPath.startNewSubPath (x, y);
-            penDown = true;
-        }
-        else
-        {
-            const auto isLast = j == visiblePoints;
-            const auto endsRun = ! isLast && pointBehind (u - 1).shortTermLufs != loudness;
-            if (loudness != previousLoudness || endsRun || isLast)
-                loudnessPath.lineTo (x, y);
-        }
-        previousLoudness = loudness;
+            loudness.add (x, peakY (point.shortTermLufs + loudnessOffsetDb, height));
     }
-
-    outputArea.lineTo (right, height);
-    outputArea.lineTo (plotLeft, height);
-    outputArea.closeSubPath();
-
-    for (int j = visiblePoints; j >= 0; --j)
-        cutRegion.lineTo (traceX[(size_t) j], outputY[(size_t) j]);
-    cutRegion.closeSubPath();
-
-    reductionArea.lineTo (right, laneTop);
-    reductionArea.closeSubPath();
+    loudness.finish();
 }
 
 void TarvoScreen::drawCeiling (juce::Graphics& g)
@@ -550,15 +493,38 @@ void TarvoScreen::drawCeiling (juce::Graphics& g)
                   juce::Justification::centredLeft, 3);
 }
 
+juce::String TarvoScreen::staticLayerKeyFor (float scale) const
+{
+    return juce::String (getWidth()) + "x" + juce::String (getHeight()) + "@" + juce::String (scale, 2) + "/"
+           + juce::String (grRange);
+}
+
+void TarvoScreen::renderShadedLayer (float scale)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+
+    auto image = staticLayer.getImage().createCopy();
+    shadedLayer.setImage (image, {}, scale);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    const auto zeroDbY = (height - peakSpanInset) / 11.0f + peakTop;
+    g.setGradientFill (juce::ColourGradient (outputAreaColour.withAlpha (0.3f), 0.0f, zeroDbY,
+                                             outputAreaColour.withAlpha (0.05f), 0.0f, height, false));
+    g.fillRect (juce::Rectangle<float> (plotLeft, peakTop, width - rightInset - plotLeft, height - peakTop));
+}
+
 void TarvoScreen::renderStaticLayer (float scale)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
     const auto right = width - rightInset;
 
-    staticLayer = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt (width * scale)),
-                               juce::jmax (1, juce::roundToInt (height * scale)), false);
-    juce::Graphics g (staticLayer);
+    juce::Image image (juce::Image::RGB, juce::jmax (1, juce::roundToInt (width * scale)),
+                       juce::jmax (1, juce::roundToInt (height * scale)), false);
+    staticLayer.setImage (image, {}, scale);
+    juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
 
     drawScreenBackground (g, { 0.0f, 0.0f, width, height });
@@ -605,27 +571,25 @@ void TarvoScreen::renderStaticLayer (float scale)
     drawRoleText (g, "range", { 5.0f, 64.0f, 38.0f, 14.0f }, 0.5f, 11.0f, juce::Justification::centred, 2);
 }
 
-void TarvoScreen::drawCachedBox (juce::Graphics& g, CachedBox& box, juce::Rectangle<float> area, float scale,
+void TarvoScreen::drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rectangle<float> area, float scale,
                                  const juce::String& text, BoxRoutine routine)
 {
     const auto ox = std::floor (area.getX() * scale) / scale;
     const auto oy = std::floor (area.getY() * scale) / scale;
 
-    auto key = text + "|" + juce::String (scale, 2) + "|" + juce::String (area.getX()) + ","
-               + juce::String (area.getY()) + "," + juce::String (area.getWidth()) + ","
-               + juce::String (area.getHeight());
-    if (key != box.key)
+    if (box.update (text + "|" + juce::String (scale, 2) + "|" + juce::String (area.getX()) + ","
+                    + juce::String (area.getY()) + "," + juce::String (area.getWidth()) + ","
+                    + juce::String (area.getHeight())))
     {
-        box.key = std::move (key);
-        box.image = juce::Image (juce::Image::ARGB,
-                                 (int) std::ceil ((area.getWidth() + area.getX() - ox) * scale) + 2,
-                                 (int) std::ceil ((area.getHeight() + area.getY() - oy) * scale) + 2, true);
-        juce::Graphics boxGraphics (box.image);
+        juce::Image image (juce::Image::ARGB, (int) std::ceil ((area.getWidth() + area.getX() - ox) * scale) + 2,
+                           (int) std::ceil ((area.getHeight() + area.getY() - oy) * scale) + 2, true);
+        box.setImage (image, { ox, oy }, scale);
+        juce::Graphics boxGraphics (image);
         boxGraphics.addTransform (juce::AffineTransform::translation (-ox, -oy).scaled (scale));
         (this->*routine) (boxGraphics);
     }
 
-    drawImageSnapped (g, *this, box.image, { ox, oy }, scale);
+    box.draw (g, *this);
 }
 
 void TarvoScreen::drawGrBox (juce::Graphics& g)
@@ -704,8 +668,7 @@ void TarvoScreen::drawLufsScale (juce::Graphics& g)
     const auto ya = span / 3.0f + peakTop;
     const auto yb = span * 19.0f / 33.0f + peakTop;
 
-    fillRounded (g, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, 4.0f,
-                 juce::Colours::black.withAlpha (0.8f));
+    fillRounded (g, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, 4.0f, juce::Colours::black.withAlpha (0.8f));
 
     for (auto lufs : { -10, -14, -18 })
     {
@@ -864,8 +827,8 @@ void TarvoScreen::mouseUp (const juce::MouseEvent&)
 void TarvoScreen::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (hitsCeilingLine (e.position))
-        ceilingAttachment.setValueAsCompleteGesture (
-            ceilingParameter.convertFrom0to1 (static_cast<juce::RangedAudioParameter&> (ceilingParameter).getDefaultValue()));
+        ceilingAttachment.setValueAsCompleteGesture (ceilingParameter.convertFrom0to1 (
+            static_cast<juce::RangedAudioParameter&> (ceilingParameter).getDefaultValue()));
 }
 
 void TarvoScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/ui/FrameStep.h"
+#include "product/editor/CachedLayer.h"
+#include "product/editor/TracePainter.h"
 #include "product/engine/MeterPoint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,6 +41,7 @@ public:
     static constexpr double pointsPerSecond = 120.0; ///< nominal rate of the engine's points
     static constexpr int lag = 48;                   ///< most points the display may trail by (0.4 s)
     static constexpr int historyCapacity = visiblePoints + lag + 2;
+    static_assert (TracePainter::numPoints == visiblePoints + 1, "the traces draw every visible point and one more");
     /** The wheel delta of one standard notch (as JUCE reports it on Windows): one ceiling step. */
     static constexpr float wheelNotch = 0.234375f;
 
@@ -103,10 +106,10 @@ public:
     // Geometry, in screen units.
     static constexpr float plotLeft = 44.0f;
     static constexpr float rightInset = 4.0f;
-    static constexpr float peakTop = 170.0f;      ///< y of +3 dB
+    static constexpr float peakTop = 170.0f;       ///< y of +3 dB
     static constexpr float peakSpanInset = 266.0f; ///< the peak scale spans height - 266 for 33 dB
-    static constexpr float laneTop = 10.0f;       ///< y of no gain reduction
-    static constexpr float laneHeight = 100.0f;   ///< the lane's full-range depth
+    static constexpr float laneTop = 10.0f;        ///< y of no gain reduction
+    static constexpr float laneHeight = 100.0f;    ///< the lane's full-range depth
 
     /** y of a peak level (dB) on a screen `height` high: +3 dB at 170, -30 dB at height - 96. Unclamped. */
     static float peakY (float dB, float height) noexcept;
@@ -130,12 +133,6 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
-    /** A readout rendered into an image, re-rendered only when its key changes. */
-    struct CachedBox
-    {
-        juce::Image image;
-        juce::String key;
-    };
     using BoxRoutine = void (TarvoScreen::*) (juce::Graphics&);
 
     int drainQueue();
@@ -145,8 +142,10 @@ private:
     void setGainReductionText (float shownDb);
     juce::Rectangle<int> hoverTextArea() const noexcept;
 
+    juce::String staticLayerKeyFor (float scale) const;
     void renderStaticLayer (float scale);
-    void drawCachedBox (juce::Graphics& g, CachedBox& box, juce::Rectangle<float> area, float scale,
+    void renderShadedLayer (float scale);
+    void drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rectangle<float> area, float scale,
                         const juce::String& text, BoxRoutine routine);
     void drawGrBox (juce::Graphics& g);
     void drawLufsScale (juce::Graphics& g);
@@ -193,19 +192,18 @@ private:
     juce::Array<juce::Rectangle<int>> cutouts;
     juce::Array<juce::Rectangle<int>> repaintAreas; ///< scratch of repaintOutsideCutouts
 
-    juce::Image staticLayer;
-    CachedBox loudnessBox, lufsScale, grBox;
+    CachedLayer staticLayer; ///< background and scales, keyed by size, scale and range
+    CachedLayer shadedLayer; ///< the static layer with the output area's gradient over the whole plot
+    CachedLayer loudnessBox, lufsScale, grBox;
 
     float grShown = 0.0f;
     double grHoldTimer = 0.0;
     int grShownTenths = 0; ///< grShown in tenths of a dB as last written into grText
     juce::String grText { "0.0" };
-    juce::String staticLayerKey;
 
     // Paint scratch, rebuilt on every paint from the ring without reallocating.
-    std::array<float, visiblePoints + 1> traceX {}, outputY {};
-    juce::Path inputPath, outputPath, outputArea, reductionLine, reductionArea, loudnessPath, cutRegion;
-    juce::Path loudnessDashes;
+    TracePainter traces;
+    juce::Path loudnessPath, loudnessDashes;
 
     varnel::FrameStep frameStep;
     varnel::FrameCallback frameCallback;

@@ -103,7 +103,7 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
 {
     const auto time = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                             &component, time, downPosition, time, clicks, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             time, downPosition, time, clicks, false);
 }
 } // namespace halvex::test

@@ -222,10 +222,10 @@ TEST_F (ScreenDrawing, RepaintsNeverTouchTheCutOuts)
     auto& recorder = recordRepaints();
 
     push (20, { -3.0f, -4.0f, -2.0f, -12.0f });
-    frame();                                          // points arrived: the whole screen
-    setCeiling (-6.0f);                               // the ceiling moved
-    screen->setGrRange (24.0f);                       // the range switch
-    screen->setLoudnessLineVisible (false);           // the settings menu
+    frame();                                // points arrived: the whole screen
+    setCeiling (-6.0f);                     // the ceiling moved
+    screen->setGrRange (24.0f);             // the range switch
+    screen->setLoudnessLineVisible (false); // the settings menu
     screen->mouseExit (halvex::test::mouseAt (*screen, {}));
 
     ASSERT_GE (recorder.areas.size(), 5u);

@@ -18,8 +18,8 @@ using halvex::test::ScreenFixture;
 using tarvo::TarvoScreen;
 
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 400;           // two host blocks per display frame
-constexpr int samplesPerFrame = 800;     // 1/60 s
+constexpr int blockSize = 400;       // two host blocks per display frame
+constexpr int samplesPerFrame = 800; // 1/60 s
 constexpr double twoPi = 6.283185307179586;
 
 /** A deterministic band at 120 bpm: kick, snare, hi-hats, a bass line and a pad, with a quieter
@@ -27,10 +27,7 @@ constexpr double twoPi = 6.283185307179586;
 class Band
 {
 public:
-    float sample (int channel)
-    {
-        return channel == 0 ? left : right;
-    }
+    float sample (int channel) { return channel == 0 ? left : right; }
 
     void next()
     {
@@ -48,8 +45,8 @@ public:
 
         const auto noiseValue = (double) noise (rng);
         const auto snareOn = beatIndex % 2 == 1;
-        const auto snare = snareOn ? (0.45 * noiseValue + 0.2 * std::sin (twoPi * 190.0 * t)) * std::exp (-inBeat * 18.0)
-                                   : 0.0;
+        const auto snare =
+            snareOn ? (0.45 * noiseValue + 0.2 * std::sin (twoPi * 190.0 * t)) * std::exp (-inBeat * 18.0) : 0.0;
         const auto hat = 0.12 * (noiseValue - previousNoise) * std::exp (-eighth * 60.0);
         previousNoise = noiseValue;
 

@@ -55,7 +55,7 @@ TEST_F (ScreenHistory, TheRateFollowsTheSmallestBacklogOfThePastSecond)
         double expectedRate;
     };
     const Case cases[] = {
-        { "a backlog held at the lag limit", 2, 1.1 },      // 1 + (48 - 2) / 120, clamped to +10 %
+        { "a backlog held at the lag limit", 2, 1.1 },        // 1 + (48 - 2) / 120, clamped to +10 %
         { "a backlog that reached 0", 0, 1.0 - 2.0 / 120.0 }, // 0.98333
     };
 
@@ -149,7 +149,7 @@ TEST (ScreenText, LoudnessReadoutsUseTheTrueMinusAndADashForNoValue)
         juce::String text;
     };
     const Case cases[] = {
-        { -120.0f, "-" }, { -70.0f, "-" },         { -69.96f, minus + "70.0" },
+        { -120.0f, "-" },           { -70.0f, "-" },   { -69.96f, minus + "70.0" },
         { -14.2f, minus + "14.2" }, { -0.04f, "0.0" }, { 1.27f, "1.3" },
     };
     for (const auto& c : cases)
@@ -268,8 +268,7 @@ TEST_F (ScreenHistory, HoverReadsTheAgeAndThePeaksAroundThePointer)
     EXPECT_TRUE (screen->describeHistoryAt (right - 360.0f * step).startsWith (minus + "3.0 S   IN "));
 
     // Far back lie only the silent points of the fresh ring.
-    EXPECT_EQ (screen->describeHistoryAt (TarvoScreen::plotLeft),
-               minus + "6.0 S   IN -inf   OUT -inf   GR 0.0   ST -");
+    EXPECT_EQ (screen->describeHistoryAt (TarvoScreen::plotLeft), minus + "6.0 S   IN -inf   OUT -inf   GR 0.0   ST -");
 
     screen->setLoudnessLineVisible (false);
     EXPECT_FALSE (screen->describeHistoryAt (right).contains ("ST"));
@@ -320,7 +319,7 @@ TEST (ScreenSettings, TheStoredRangeIsAdoptedOnlyWhenItIsOneOfTheFour)
         juce::var stored;
         float shown;
     };
-    const Case cases[] = { { 24.0f, 24.0f }, { 6, 6.0f },        { 48.0, 48.0f },
+    const Case cases[] = { { 24.0f, 24.0f }, { 6, 6.0f },      { 48.0, 48.0f },
                            { 30.0f, 12.0f }, { "nan", 12.0f }, { juce::var(), 12.0f } };
 
     for (const auto& c : cases)

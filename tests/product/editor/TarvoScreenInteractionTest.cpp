@@ -44,8 +44,8 @@ struct ScreenInteraction : ::testing::Test, ScreenFixture
         juce::Point<float> last = from;
         for (const auto& [point, modifiers] : to)
         {
-            screen->mouseDrag (mouseAt (*screen, point, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier),
-                                        1, from));
+            screen->mouseDrag (
+                mouseAt (*screen, point, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), 1, from));
             last = point;
         }
         screen->mouseUp (mouseAt (*screen, last, {}, 1, from));
@@ -70,11 +70,11 @@ TEST_F (ScreenInteraction, TheDragIsRelativeSoShiftAndTheRangeEndNeverMakeItJump
 {
     const auto start = bead();
     drag (start, {
-                     { start.translated (0.0f, 25.0f), {} },     // -4.3
-                     { start.translated (0.0f, 50.0f), shift },  // fine from here: -4.795
-                     { start.translated (0.0f, 25.0f), {} },     // back at full rate: -1.495
-                     { start.translated (0.0f, -200.0f), {} },   // far past 0 dB: clamped
-                     { start.translated (0.0f, -175.0f), {} },   // 25 px down from there: -3.3
+                     { start.translated (0.0f, 25.0f), {} },    // -4.3
+                     { start.translated (0.0f, 50.0f), shift }, // fine from here: -4.795
+                     { start.translated (0.0f, 25.0f), {} },    // back at full rate: -1.495
+                     { start.translated (0.0f, -200.0f), {} },  // far past 0 dB: clamped
+                     { start.translated (0.0f, -175.0f), {} },  // 25 px down from there: -3.3
                  });
     EXPECT_NEAR (ceiling(), -3.3f, 1.0e-4f);
 
@@ -105,10 +105,15 @@ TEST_F (ScreenInteraction, TheLineAndTheBeadAreTheCeilingsHitArea)
         bool hits;
     };
     const Case cases[] = {
-        { { 300.0f, y }, true },           { { 300.0f, y + 5.9f }, true }, { { 300.0f, y - 6.0f }, false },
-        { { 44.0f, y }, false },           { { 44.5f, y }, true },         { { right - 20.5f, y }, true },
+        { { 300.0f, y }, true },
+        { { 300.0f, y + 5.9f }, true },
+        { { 300.0f, y - 6.0f }, false },
+        { { 44.0f, y }, false },
+        { { 44.5f, y }, true },
+        { { right - 20.5f, y }, true },
         { { right - 12.0f, y + 10.9f }, true }, // within 11 of the bead
-        { { right - 12.0f, y + 11.0f }, false }, { { right - 1.5f, y }, true },
+        { { right - 12.0f, y + 11.0f }, false },
+        { { right - 1.5f, y }, true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (screen->hitsCeilingLine (c.point), c.hits) << c.point.toString();
@@ -195,11 +200,17 @@ TEST_F (ScreenInteraction, CursorsAndHelpTextsFollowThePointer)
     const Case cases[] = {
         { "on the line", { 300.0f, lineY }, juce::MouseCursor::UpDownResizeCursor, ceilingHelp, false },
         { "on the bead", bead(), juce::MouseCursor::UpDownResizeCursor, ceilingHelp, false },
-        { "on the loudness box", { (float) width - 300.0f, 140.0f }, juce::MouseCursor::PointingHandCursor,
-          loudnessHelp, false },
+        { "on the loudness box",
+          { (float) width - 300.0f, 140.0f },
+          juce::MouseCursor::PointingHandCursor,
+          loudnessHelp,
+          false },
         { "on the plot", { 300.0f, 300.0f }, juce::MouseCursor::NormalCursor, screenHelp, true },
-        { "on the gain-reduction box", { (float) width - 560.0f, 140.0f }, juce::MouseCursor::NormalCursor,
-          screenHelp, true },
+        { "on the gain-reduction box",
+          { (float) width - 560.0f, 140.0f },
+          juce::MouseCursor::NormalCursor,
+          screenHelp,
+          true },
         { "left of the plot", { 20.0f, 300.0f }, juce::MouseCursor::NormalCursor, screenHelp, false },
     };
 
