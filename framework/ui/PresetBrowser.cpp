@@ -168,9 +168,9 @@ std::unique_ptr<juce::AccessibilityHandler> PresetBrowser::Key::createAccessibil
         juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
                                                 [this]
                                                 {
-                                                    if (enabled && onClick)
-                                                        onClick();
-                                                }));
+        if (enabled && onClick)
+            onClick();
+        }));
 }
 
 //==============================================================================
@@ -388,12 +388,12 @@ void PresetBrowser::showActionsMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (moreKey.get()),
                         [safe = juce::Component::SafePointer<PresetBrowser> (this), index, entryName] (int result)
                         {
-                            if (safe == nullptr)
-                                return;
+        if (safe == nullptr)
+            return;
 
-                            safe->menuOpen = false;
-                            safe->runAction (result, index, entryName);
-                        });
+        safe->menuOpen = false;
+        safe->runAction (result, index, entryName);
+    });
 }
 
 void PresetBrowser::runAction (int actionId, int presetIndex, const juce::String& entryName)
@@ -603,9 +603,9 @@ void PresetBrowser::paintPreset (juce::Graphics& g, const PresetManager::Browser
     const int B = juce::jmin (S, 20);
     juce::Path star;
     star.addStar ({}, starPoints, starInnerRadius, starOuterRadius, 0.0f);
-    star.applyTransform (juce::AffineTransform::scale (starScale)
-                             .translated ((float) (S - B + 14) + (float) (B - 14) / 2.0f + 7.0f,
-                                          (float) (H - 14) / 2.0f + 8.0f));
+    star.applyTransform (
+        juce::AffineTransform::scale (starScale).translated ((float) (S - B + 14) + (float) (B - 14) / 2.0f + 7.0f,
+                                                             (float) (H - 14) / 2.0f + 8.0f));
     if (presets.isFavourite (index))
     {
         g.setColour (p.accentInk());
@@ -627,8 +627,7 @@ void PresetBrowser::paintPreset (juce::Graphics& g, const PresetManager::Browser
         const int labelWidth = juce::jmin ((int) roundedUpWidth (font, label) + categoryPadding, textWidth);
         g.setFont (font);
         g.setColour (p.textMuted);
-        drawTextFitted (g, label,
-                        juce::Rectangle<int> (textWidth + nameLeft - labelWidth, 1, labelWidth, H).toFloat(),
+        drawTextFitted (g, label, juce::Rectangle<int> (textWidth + nameLeft - labelWidth, 1, labelWidth, H).toFloat(),
                         juce::Justification::centredRight, true);
         textWidth -= labelWidth;
     }

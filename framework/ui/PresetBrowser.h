@@ -140,8 +140,7 @@ private:
     void loadSelected();
     void runAction (int actionId, int presetIndex, const juce::String& presetName);
     void paintHeading (juce::Graphics& g, const PresetManager::BrowserRow& row, int width, int height);
-    void paintPreset (juce::Graphics& g, const PresetManager::BrowserRow& row, int rowNumber, int width,
-                      int height);
+    void paintPreset (juce::Graphics& g, const PresetManager::BrowserRow& row, int rowNumber, int width, int height);
 
     int selectedRow = -1;
 

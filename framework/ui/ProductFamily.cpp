@@ -63,8 +63,8 @@ juce::Path productGlyph (const juce::String& shortName)
 juce::Path makerMark()
 {
     juce::Path path;
-    path.addCentredArc (markCentre, markCentre, markRadius, markRadius, 0.0f, 0.0f,
-                        juce::MathConstants<float>::twoPi, true);
+    path.addCentredArc (markCentre, markCentre, markRadius, markRadius, 0.0f, 0.0f, juce::MathConstants<float>::twoPi,
+                        true);
     addPolyline (path, { { 9.5f, 17.0f }, { 9.5f, 7.5f }, { 15.5f, 7.5f } });
     addPolyline (path, { { 9.5f, 12.0f }, { 14.0f, 12.0f } });
     return path;

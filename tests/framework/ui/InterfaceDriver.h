@@ -43,10 +43,7 @@ inline void injectMouse (juce::Component& window, juce::Point<int> position, juc
 }
 
 /** Moves the mouse to `position` of `window` (no button held). */
-inline void moveMouse (juce::Component& window, juce::Point<int> position)
-{
-    injectMouse (window, position, {});
-}
+inline void moveMouse (juce::Component& window, juce::Point<int> position) { injectMouse (window, position, {}); }
 
 /** Presses and releases the left button at `position` of `window`. */
 inline void clickAt (juce::Component& window, juce::Point<int> position)

@@ -563,14 +563,22 @@ TEST_F (PresetBrowserTest, KeysFollowTheirLayoutAndHelpTexts)
     };
     // Inner area 380 wide: keys (380 - 24) / 5 = 71 px with 6 px between them.
     const Case cases[] = {
-        { browser->defaultKey.get(), "Default", "Default: your starting point (Init until you set one)",
+        { browser->defaultKey.get(),
+          "Default",
+          "Default: your starting point (Init until you set one)",
           { 10, 392, 71, 28 } },
         { browser->initKey.get(), "Init", "Init: every parameter at its factory value", { 87, 392, 71, 28 } },
-        { browser->revertKey.get(), "Revert", "Revert: discard edits and reload the loaded preset",
+        { browser->revertKey.get(),
+          "Revert",
+          "Revert: discard edits and reload the loaded preset",
           { 164, 392, 71, 28 } },
-        { browser->saveKey.get(), "Save...", "Save: store the current settings as a user preset",
+        { browser->saveKey.get(),
+          "Save...",
+          "Save: store the current settings as a user preset",
           { 241, 392, 71, 28 } },
-        { browser->moreKey.get(), "More...", "More: favourite, rename, delete, default, presets folder",
+        { browser->moreKey.get(),
+          "More...",
+          "More: favourite, rename, delete, default, presets folder",
           { 318, 392, 71, 28 } },
     };
     for (const auto& c : cases)
