@@ -11,10 +11,9 @@ namespace
 
 ChoiceAttachment::ChoiceAttachment (GlassDropdown& dropdownToDrive, juce::AudioParameterChoice& parameterToDrive,
                                     juce::UndoManager* undoManager, const juce::StringArray& help)
-    : dropdown (&dropdownToDrive),
-      parameter (&parameterToDrive),
-      helpTexts (help),
-      attachment (parameterToDrive, [this] (float) { valueChanged(); }, undoManager)
+    : dropdown (&dropdownToDrive), parameter (&parameterToDrive), helpTexts (help),
+      attachment (
+          parameterToDrive, [this] (float) { valueChanged(); }, undoManager)
 {
     auto& d = dropdownToDrive;
     d.getText = [this] { return parameter->choices[parameter->getIndex()]; };
@@ -29,11 +28,12 @@ ChoiceAttachment::ChoiceAttachment (GlassDropdown& dropdownToDrive, juce::AudioP
             // The menu can outlive the dropdown and this attachment: its items act only while the
             // dropdown exists and still has its hook.
             juce::PopupMenu::Item item (parameter->choices[i]);
-            item.setTicked (i == current).setAction (
-                [i, target = dropdown]
-                {
-                    if (target != nullptr && target->onSelect)
-                        target->onSelect (i);
+            item.setTicked (i == current)
+                .setAction (
+                    [i, target = dropdown]
+                    {
+                if (target != nullptr && target->onSelect)
+                    target->onSelect (i);
                 });
             menu.addItem (std::move (item));
         }

@@ -33,10 +33,7 @@ const FinishColours& finishColours (Finish finish)
     return finish == Finish::purple ? purple : black;
 }
 
-Finish finishFromState (const juce::ValueTree& state)
-{
-    return purpleStored (state) ? Finish::purple : Finish::black;
-}
+Finish finishFromState (const juce::ValueTree& state) { return purpleStored (state) ? Finish::purple : Finish::black; }
 
 void addFinishMenu (juce::PopupMenu& menu, juce::ValueTree state, std::function<void()> onChosen)
 {

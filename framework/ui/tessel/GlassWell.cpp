@@ -50,11 +50,9 @@ void drawGlassWell (juce::Graphics& g, juce::Rectangle<float> r, Finish finish)
         frame.setUsingNonZeroWinding (false);
         drawCachedShadow (g, frame, juce::Colours::black.withAlpha (shadowAlpha), shadowRadius, shadowOffset, "glass");
 
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (glossAlpha), r.getTopLeft(),
-                                                 juce::Colours::white.withAlpha (0.0f),
-                                                 { r.getX() + glossReach * r.getWidth(),
-                                                   r.getY() + glossReach * r.getHeight() },
-                                                 false));
+        g.setGradientFill (juce::ColourGradient (
+            juce::Colours::white.withAlpha (glossAlpha), r.getTopLeft(), juce::Colours::white.withAlpha (0.0f),
+            { r.getX() + glossReach * r.getWidth(), r.getY() + glossReach * r.getHeight() }, false));
         g.fillRect (r);
     }
 

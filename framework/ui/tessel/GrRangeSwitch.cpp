@@ -74,14 +74,15 @@ juce::PopupMenu GrRangeSwitch::createMenu()
     {
         const auto range = ranges[(size_t) i];
         juce::PopupMenu::Item item (rangeText (range));
-        item.setTicked (i == current).setAction (
-            [range, target = SafePointer<GrRangeSwitch> (this)]
-            {
-                if (target == nullptr || ! target->setRange)
-                    return;
+        item.setTicked (i == current)
+            .setAction (
+                [range, target = SafePointer<GrRangeSwitch> (this)]
+                {
+            if (target == nullptr || ! target->setRange)
+                return;
 
-                target->setRange (range);
-                target->repaint();
+            target->setRange (range);
+            target->repaint();
             });
         menu.addItem (std::move (item));
     }
@@ -122,7 +123,8 @@ bool GrRangeSwitch::keyPressed (const juce::KeyPress& key)
 void GrRangeSwitch::paint (juce::Graphics& g)
 {
     const auto local = getLocalBounds().toFloat();
-    const juce::Rectangle<float> r (local.getX() + 0.5f, local.getY() + 0.5f, juce::jmax (local.getWidth() - 1.0f, 0.0f),
+    const juce::Rectangle<float> r (local.getX() + 0.5f, local.getY() + 0.5f,
+                                    juce::jmax (local.getWidth() - 1.0f, 0.0f),
                                     juce::jmax (local.getHeight() - 1.0f, 0.0f));
 
     g.setColour (juce::Colours::black.withAlpha (backgroundAlpha));
@@ -140,7 +142,7 @@ void GrRangeSwitch::paint (juce::Graphics& g)
     const auto mid = r.getCentreY();
     juce::Path triangle;
     triangle.addTriangle (right - triangleLeft, mid - triangleTop, right - triangleRight, mid - triangleTop,
-                         right - triangleTipX, mid + triangleTipY);
+                          right - triangleTipX, mid + triangleTipY);
     g.setColour (pearl.withAlpha (triangleAlpha));
     g.fillPath (triangle);
 

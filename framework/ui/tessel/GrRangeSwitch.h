@@ -20,8 +20,8 @@ public:
 
     GrRangeSwitch();
 
-    std::function<float()> getRange;       ///< the current range in dB
-    std::function<void (float)> setRange;  ///< stores a new range in dB
+    std::function<float()> getRange;      ///< the current range in dB
+    std::function<void (float)> setRange; ///< stores a new range in dB
 
     /** The index of the range nearest to getRange() (12 without the hook); ties go to the smaller. */
     int currentIndex() const;

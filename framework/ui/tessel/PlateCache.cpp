@@ -65,9 +65,9 @@ void PlateCache::draw (juce::Graphics& g, juce::Component& owner, juce::Rectangl
     const auto snap = [this] (float position, float ownerOrigin)
     { return (float) juce::roundToInt (renderScale * (position + ownerOrigin)) / renderScale - ownerOrigin; };
 
-    const auto transform = juce::AffineTransform::scale (1.0f / renderScale)
-                               .translated (snap ((float) panel.getX() - bleed, origin.x),
-                                            snap ((float) panel.getY() - bleed, origin.y));
+    const auto transform =
+        juce::AffineTransform::scale (1.0f / renderScale)
+            .translated (snap ((float) panel.getX() - bleed, origin.x), snap ((float) panel.getY() - bleed, origin.y));
 
     juce::Graphics::ScopedSaveState state (g);
     if (std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - renderScale) <= scaleTolerance)

@@ -19,8 +19,8 @@ public:
         top-level window. Allocates only when it re-renders. */
     void draw (juce::Graphics& g, juce::Component& owner, juce::Rectangle<int> panel, Finish finish, int seed);
 
-    juce::Image image;        ///< the rendered plate (ARGB); invalid until the first paint
-    int panelWidth = 0;       ///< panel size the image was rendered for, in pixels
+    juce::Image image;  ///< the rendered plate (ARGB); invalid until the first paint
+    int panelWidth = 0; ///< panel size the image was rendered for, in pixels
     int panelHeight = 0;
     float renderScale = 0.0f; ///< device pixels per pixel the image was rendered at
     int finish = -1;          ///< the Finish rendered, as stored

@@ -122,8 +122,8 @@ namespace
         juce::Path socket;
         for (int k = 0; k < 6; ++k)
         {
-            const auto t = (float) k * juce::MathConstants<float>::pi / 3.0f + socketTurnPerScrew * (float) index
-                           + socketTurn;
+            const auto t =
+                (float) k * juce::MathConstants<float>::pi / 3.0f + socketTurnPerScrew * (float) index + socketTurn;
             const juce::Point<float> corner (x + socketRadius * std::cos (t), y + socketRadius * std::sin (t));
             if (k == 0)
                 socket.startNewSubPath (corner);
@@ -141,8 +141,8 @@ namespace
         const juce::Rectangle<float> face (faceInset, faceInset, fw, fh);
         const auto clear = juce::Colours::transparentBlack;
 
-        juce::ColourGradient gloss (sheenColour.withAlpha (glossAlpha), faceInset, faceInset, sheenColour.withAlpha (0.0f),
-                                    glossAcross * fw + faceInset, fh + faceInset, false);
+        juce::ColourGradient gloss (sheenColour.withAlpha (glossAlpha), faceInset, faceInset,
+                                    sheenColour.withAlpha (0.0f), glossAcross * fw + faceInset, fh + faceInset, false);
         gloss.addColour (glossMiddle, sheenColour.withAlpha (glossMiddleAlpha));
         g.setGradientFill (gloss);
         g.fillRect (face);
@@ -237,7 +237,8 @@ juce::Image renderPlate (int panelWidth, int panelHeight, float scale, Finish fi
 
     juce::DropShadow (juce::Colours::black.withAlpha (wideShadowAlpha), wideShadowRadius, {}).drawForPath (g, outline);
     juce::DropShadow (juce::Colours::black.withAlpha (dropShadowAlpha), dropShadowRadius, { 0, dropShadowOffset })
-        .drawForPath (g, chamferedRect ({ dropShadowInsetX, dropShadowInsetY, juce::jmax (u - 2.0f * dropShadowInsetX, 0.0f),
+        .drawForPath (g, chamferedRect ({ dropShadowInsetX, dropShadowInsetY,
+                                          juce::jmax (u - 2.0f * dropShadowInsetX, 0.0f),
                                           juce::jmax (v - dropShadowInsetY, 0.0f) },
                                         c));
 
@@ -276,9 +277,10 @@ juce::Image renderPlate (int panelWidth, int panelHeight, float scale, Finish fi
         g.drawLine (c + faceInset, topHighlightY, fw + faceInset - c, topHighlightY, 1.0f);
     }
 
-    const juce::Point<float> screws[] = {
-        { screwInset, screwInset }, { u - screwInset, screwInset }, { screwInset, v - screwInset }, { u - screwInset, v - screwInset }
-    };
+    const juce::Point<float> screws[] = { { screwInset, screwInset },
+                                          { u - screwInset, screwInset },
+                                          { screwInset, v - screwInset },
+                                          { u - screwInset, v - screwInset } };
     for (int n = 0; n < 4; ++n)
         drawScrew (g, screws[n].x, screws[n].y, n, colours);
 

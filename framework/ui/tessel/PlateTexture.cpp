@@ -246,8 +246,8 @@ namespace
                 line.lineTo (x, y);
             }
 
-            const auto colour = colours[i % 3 == 0 ? sheenSecond : sheen]
-                                    .withAlpha (flowAlphaSpread * random.next() + flowAlphaMin);
+            const auto colour =
+                colours[i % 3 == 0 ? sheenSecond : sheen].withAlpha (flowAlphaSpread * random.next() + flowAlphaMin);
             g.setColour (colour.withMultipliedAlpha (flowHaloAlphaFactor));
             g.strokePath (line, juce::PathStrokeType (flowHaloWidth));
             g.setColour (colour);

@@ -17,10 +17,7 @@ struct TextureRandom
     std::uint32_t state = 0;
 
     /** The generator at the start of a render for `seed`: 1234567 - 1640531535 x seed (mod 2^32). */
-    static TextureRandom forSeed (int seed) noexcept
-    {
-        return { 1234567u - 1640531535u * (std::uint32_t) seed };
-    }
+    static TextureRandom forSeed (int seed) noexcept { return { 1234567u - 1640531535u * (std::uint32_t) seed }; }
 
     /** Advances the generator and returns a value in [0, 1). */
     float next() noexcept
@@ -35,7 +32,7 @@ struct NoiseGrid
 {
     int columns = 0;
     int rows = 0;
-    float cellSize = 1.0f; ///< pixels per cell
+    float cellSize = 1.0f;     ///< pixels per cell
     std::vector<float> values; ///< row by row
 
     /** The noise at pixel (x, y): the four values around (x / cell, y / cell), weights (3 - 2t) t^2. */

@@ -10,8 +10,7 @@ PressHandler::PressHandler (juce::Component& component, juce::AccessibilityRole 
                                                                           std::move (press)),
                                   juce::AccessibilityHandler::Interfaces { std::move (value) }),
       stateCallback (std::move (state))
-{
-}
+{}
 
 juce::AccessibleState PressHandler::getCurrentState() const
 {

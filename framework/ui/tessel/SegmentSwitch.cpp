@@ -131,7 +131,8 @@ void SegmentSwitch::paint (juce::Graphics& g)
     drawGlassWell (g, bounds.reduced (wellInset), finish());
 
     const auto count = juce::jmax (labels.size(), 1);
-    const auto segmentWidth = juce::jmax (0.0f, (bounds.getWidth() - 2.0f * (wellInset + segmentInset)) / (float) count);
+    const auto segmentWidth =
+        juce::jmax (0.0f, (bounds.getWidth() - 2.0f * (wellInset + segmentInset)) / (float) count);
     const auto segmentHeight = juce::jmax (0.0f, bounds.getHeight() - 2.0f * (wellInset + segmentInset));
     const auto left = bounds.getX() + wellInset + segmentInset;
     const auto top = bounds.getY() + wellInset + segmentInset;
@@ -165,13 +166,14 @@ std::unique_ptr<juce::AccessibilityHandler> SegmentSwitch::createAccessibilityHa
             std::function<juce::AccessibleState()>(),
             std::make_unique<TextValue> ([this] { return labels[selected]; }));
 
-    return std::make_unique<PressHandler> (*this, juce::AccessibilityRole::toggleButton, [this] { toggle(); },
-                                           [this]
-                                           {
-                                               auto state = juce::AccessibleState().withFocusable().withCheckable();
-                                               if (hasKeyboardFocus (false))
-                                                   state = state.withFocused();
-                                               return selected == labels.size() - 1 ? state.withChecked() : state;
-                                           });
+    return std::make_unique<PressHandler> (
+        *this, juce::AccessibilityRole::toggleButton, [this] { toggle(); },
+        [this]
+        {
+        auto state = juce::AccessibleState().withFocusable().withCheckable();
+        if (hasKeyboardFocus (false))
+            state = state.withFocused();
+        return selected == labels.size() - 1 ? state.withChecked() : state;
+        });
 }
 } // namespace varnel::tessel
