@@ -18,6 +18,7 @@ namespace
     constexpr float chevronThickness = 1.6f;
     constexpr float chevronAlpha = 0.8f;
     constexpr float iconGap = 4.0f;
+    constexpr float iconWidthOfHeight = 0.5f;
     constexpr float textHeight = 11.0f;
     constexpr int textWeight = 3;
     constexpr float restingAlpha = 0.85f;
@@ -116,7 +117,7 @@ void GlassDropdown::paint (juce::Graphics& g)
     {
         juce::Path icon;
         getIcon (icon);
-        const auto iconArea = content.removeFromLeft (content.getHeight() * 0.5f);
+        const auto iconArea = content.removeFromLeft (content.getHeight() * iconWidthOfHeight);
         drawIcon (g, icon, iconArea.withSizeKeepingCentre (iconArea.getWidth(), iconArea.getWidth()),
                   pearl.withAlpha (alpha), chevronThickness);
         content.removeFromLeft (iconGap);

@@ -55,6 +55,15 @@ TEST_F (GlassDropdownTest, ClickOpensTheMenuWithoutTakingTheFocus)
     EXPECT_EQ (dropdown.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
+TEST_F (GlassDropdownTest, HoverFollowsThePointer)
+{
+    EXPECT_FALSE (dropdown.isHovered());
+    dropdown.mouseEnter (halvex::test::mouseEventAt (dropdown, 5.0f, 5.0f));
+    EXPECT_TRUE (dropdown.isHovered());
+    dropdown.mouseExit (halvex::test::mouseEventAt (dropdown, 5.0f, 5.0f));
+    EXPECT_FALSE (dropdown.isHovered());
+}
+
 TEST_F (GlassDropdownTest, WithoutHooksItShowsNothingAndIgnoresArrowKeys)
 {
     for (const auto key :

@@ -157,6 +157,40 @@ TEST (GrRangeSwitch, AccessibilityIsAComboBoxReadingTheRange)
     EXPECT_EQ (hosted.widget->createAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "24 dB");
 }
 
+TEST (GrRangeSwitch, PaintsTheRangeAtTheLeftTheTriangleAtTheRightAndBrightensOnHover)
+{
+    HostedRange hosted (48.0f);
+    auto& widget = *hosted.widget;
+    constexpr float scale = 4.0f;
+    const auto paintAndRead = [&] (float x, float y)
+    {
+        const auto image = widget.createComponentSnapshot (widget.getLocalBounds(), true, scale);
+        return image.getPixelAt ((int) (x * scale), (int) (y * scale));
+    };
+
+    // The triangle's centre (right - 8, mid) is filled in pearl; the gap beside the number is not.
+    const auto right = 38.0f - 0.5f, mid = 11.0f;
+    EXPECT_GT (paintAndRead (right - 8.0f, mid).getBrightness(), 0.5f);
+    EXPECT_LT (paintAndRead (right - 15.0f, mid).getBrightness(), 0.2f);
+
+    // Some of the number's strokes lie in the left 28 px.
+    const auto image = widget.createComponentSnapshot (widget.getLocalBounds(), true, scale);
+    int bright = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < (int) (28.0f * scale); ++x)
+            bright += image.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+    EXPECT_GT (bright, 50);
+
+    const auto outline = [&] { return paintAndRead (19.0f, 0.5f).getAlpha(); };
+    const auto resting = outline();
+    widget.mouseEnter (halvex::test::mouseEventAt (widget, 5.0f, 5.0f));
+    EXPECT_TRUE (widget.isHovered());
+    EXPECT_GT (outline(), resting);
+    widget.mouseExit (halvex::test::mouseEventAt (widget, 5.0f, 5.0f));
+    EXPECT_FALSE (widget.isHovered());
+    EXPECT_EQ (outline(), resting);
+}
+
 class GrRangeSwitchOnDesktop : public ::testing::Test
 {
 protected:
@@ -178,7 +212,7 @@ TEST_F (GrRangeSwitchOnDesktop, ReturnSpaceClickAndTheAccessibilityPressOpenTheM
     const std::function<void()> openers[] = {
         [&] { EXPECT_TRUE (widget.keyPressed (juce::KeyPress (juce::KeyPress::returnKey))); },
         [&] { EXPECT_TRUE (widget.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey))); },
-        [&] { widget.mouseDown (halvex::test::mouseDownAt (widget, 10.0f, 10.0f)); },
+        [&] { widget.mouseDown (halvex::test::mouseEventAt (widget, 10.0f, 10.0f)); },
         [&] { widget.getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press); },
     };
 

@@ -5,7 +5,7 @@
 
 namespace
 {
-using halvex::test::mouseDownAt;
+using halvex::test::mouseEventAt;
 using varnel::tessel::SegmentSwitch;
 
 /** A switch of the given labels, 75 x 20, that records every onChange. */
@@ -20,7 +20,7 @@ struct RecordingSwitch
         widget.onChange = [this] (int index) { changes.push_back (index); };
     }
 
-    void clickAt (float x) { widget.mouseDown (mouseDownAt (widget, x, 10.0f)); }
+    void clickAt (float x) { widget.mouseDown (mouseEventAt (widget, x, 10.0f)); }
     bool press (int key) { return widget.keyPressed (juce::KeyPress (key)); }
 };
 

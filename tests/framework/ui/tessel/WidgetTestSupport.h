@@ -8,8 +8,8 @@
 
 namespace halvex::test
 {
-/** A plain left-button press at (x, y) on `component`, as JUCE would deliver it. */
-inline juce::MouseEvent mouseDownAt (juce::Component& component, float x, float y)
+/** A left-button mouse event at (x, y) on `component`, as JUCE would deliver a press. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
