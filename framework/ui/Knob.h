@@ -184,6 +184,8 @@ public:
     const Animated& getValueAnimation() const noexcept { return valueAnim; }
     const Animated& getHoverAnimation() const noexcept { return hoverAnim; }
     const Animated& getDragAnimation() const noexcept { return dragAnim; }
+    /** The watcher that closes the text entry on a press elsewhere (tests deliver presses to it). */
+    OutsideClickWatcher& getOutsideClickWatcher() noexcept { return watcher; }
     /** The layout's parts, in local coordinates. */
     juce::Rectangle<float> getDialBounds() const noexcept { return dialBounds; }
     juce::Rectangle<int> getLabelBounds() const noexcept { return labelBounds; }

@@ -730,6 +730,49 @@ TEST_F (KnobTest, ValuesEaseOnDisplayFramesAndSettle)
     EXPECT_EQ (knob->getHoverAnimation().target, 0.0f);
 }
 
+TEST_F (KnobTest, APressOutsideTheEntryClosesItAndOneInsideDoesNot)
+{
+    // Off screen, so that no focus change of a real window can close the entry on its own.
+    auto knob = makeKnob (tarvo::ids::ceiling);
+    juce::Component elsewhere;
+    knob->showTextEntry();
+    auto* entry = knob->getTextEntry();
+    ASSERT_NE (entry, nullptr);
+    auto& watcher = knob->getOutsideClickWatcher();
+    EXPECT_TRUE (watcher.registered);
+    entry->setText ("-12");
+
+    ASSERT_GT (entry->getNumChildComponents(), 0);
+    for (auto* pressed : { static_cast<juce::Component*> (entry), entry->getChildComponent (0) })
+        watcher.mouseDown (Pointer { *pressed, {} }.event ({ 2, 2 }, {}, 1, false));
+    pumpMessages (50);
+    ASSERT_EQ (knob->getTextEntry(), entry);
+
+    watcher.mouseDown (Pointer { elsewhere, {} }.event ({ 2, 2 }, {}, 1, false));
+    EXPECT_EQ (knob->getTextEntry(), entry); // closed by a posted message
+    EXPECT_TRUE (pumpUntil ([&] { return knob->getTextEntry() == nullptr; }));
+    EXPECT_FALSE (watcher.registered);
+    EXPECT_NEAR (plain (tarvo::ids::ceiling), -1.0f, 1.0e-4f);
+    EXPECT_FALSE (undoManager.canUndo());
+}
+
+TEST_F (KnobTest, ALateCloseMessageForAReplacedEntryOrAGoneKnobDoesNothing)
+{
+    // Off screen, so that no focus change of a real window can close an entry on its own.
+    auto knob = makeKnob (tarvo::ids::ceiling);
+    knob->showTextEntry();
+    knob->getTextEntry()->onFocusLost(); // posts the close of this entry
+    knob->closeTextEntry();
+    knob->showTextEntry();
+    auto* replacement = knob->getTextEntry();
+    pumpMessages (50);
+    EXPECT_EQ (knob->getTextEntry(), replacement);
+
+    knob->getTextEntry()->onEscapeKey();
+    knob.reset();
+    pumpMessages (50);
+}
+
 TEST (KnobLayout, PartsFollowTheSkin)
 {
     halvex::test::ScopedPalette keep;
@@ -878,12 +921,8 @@ TEST_F (KnobWindowTest, UnreadableTextEscapeAndAnOutsideClickLeaveTheValue)
     knob->getTextEntry()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpUntil ([&] { return knob->getTextEntry() == nullptr; }));
 
-    // A press inside the entry keeps it open; one elsewhere discards it.
     knob->showTextEntry();
     knob->getTextEntry()->setText ("-12");
-    clickOnPeer (knob->getTextEntry()->getScreenBounds().getCentre().toFloat() - host.getScreenPosition().toFloat());
-    pumpMessages (50);
-    ASSERT_NE (knob->getTextEntry(), nullptr);
     clickOnPeer ({ 240, 80 });
     EXPECT_TRUE (pumpUntil ([&] { return knob->getTextEntry() == nullptr; }));
 
