@@ -285,7 +285,10 @@ void Knob::showTextEntry()
     editor->onFocusLost = [this, editor] { scheduleCloseTextEntry (editor); };
 
     addAndMakeVisible (editor);
-    editor->grabKeyboardFocus();
+    // Only a component on screen can take the focus (a knob may open its entry before it is shown).
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
+
     repaint();
 }
 

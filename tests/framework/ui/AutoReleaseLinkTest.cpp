@@ -1,6 +1,7 @@
 #include "framework/ui/AutoReleaseLink.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/ui/tessel/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,8 @@ TEST_F (AutoReleaseLinkTest, CopyAndTheEntryUseTheTimeWhileTheKnobReadsAuto)
     knob.keyPressed (juce::KeyPress (juce::KeyPress::homeKey));
     ASSERT_EQ (knob.valueText(), "Auto");
 
-    const auto menu = knob.createMenu();
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().itemID == 3)
-            it.getItem().action();
+    for (const auto& item : halvex::test::menuItems (knob.createMenu()))
+        if (item.itemID == 3)
+            item.action();
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "1.00 ms");
 }

@@ -11,6 +11,7 @@
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
+#include "tests/framework/ui/tessel/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -561,41 +562,24 @@ TEST_F (KnobTest, TheMenuListsResetEnterCopyAndPasteInOrder)
     auto knob = makeKnob (tarvo::ids::ceiling);
     juce::SystemClipboard::copyTextToClipboard ("-3.5 dB");
 
-    struct Row
-    {
-        int id;
-        juce::String text;
-        bool enabled, separator, header;
-    };
-    auto rowsOf = [] (const juce::PopupMenu& menu)
-    {
-        std::vector<Row> rows;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        {
-            const auto& item = it.getItem();
-            rows.push_back ({ item.itemID, item.text, item.isEnabled, item.isSeparator, item.isSectionHeader });
-        }
-        return rows;
-    };
-
-    const auto rows = rowsOf (knob->createMenu());
+    const auto rows = halvex::test::menuItems (knob->createMenu());
     ASSERT_EQ (rows.size(), 6u);
-    EXPECT_TRUE (rows[0].header);
+    EXPECT_TRUE (rows[0].isSectionHeader);
     EXPECT_EQ (rows[0].text, "Ceiling");
-    EXPECT_EQ (rows[1].id, 1);
+    EXPECT_EQ (rows[1].itemID, 1);
     EXPECT_EQ (rows[1].text, "Reset to default");
-    EXPECT_EQ (rows[2].id, 2);
+    EXPECT_EQ (rows[2].itemID, 2);
     EXPECT_EQ (rows[2].text, "Enter value...");
-    EXPECT_TRUE (rows[3].separator);
-    EXPECT_EQ (rows[4].id, 3);
+    EXPECT_TRUE (rows[3].isSeparator);
+    EXPECT_EQ (rows[4].itemID, 3);
     EXPECT_EQ (rows[4].text, "Copy value");
-    EXPECT_EQ (rows[5].id, 4);
+    EXPECT_EQ (rows[5].itemID, 4);
     EXPECT_EQ (rows[5].text, "Paste value");
     for (const auto& row : rows)
-        EXPECT_TRUE (row.enabled) << row.text;
+        EXPECT_TRUE (row.isEnabled) << row.text;
 
     knob->resetValue = [] { return -6.0f; };
-    EXPECT_EQ (rowsOf (knob->createMenu())[1].text, "Reset");
+    EXPECT_EQ (halvex::test::menuItems (knob->createMenu())[1].text, "Reset");
 }
 
 TEST_F (KnobTest, PasteIsOfferedOnlyForShortClipboardTextWithADigit)
@@ -621,12 +605,9 @@ TEST_F (KnobTest, PasteIsOfferedOnlyForShortClipboardTextWithADigit)
         juce::SystemClipboard::copyTextToClipboard (c.clipboard);
         EXPECT_EQ (Knob::clipboardHasNumber(), c.offered) << c.clipboard;
 
-        bool pasteEnabled = false;
-        const auto menu = knob->createMenu();
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (it.getItem().itemID == 4)
-                pasteEnabled = it.getItem().isEnabled;
-        EXPECT_EQ (pasteEnabled, c.offered) << c.clipboard;
+        const auto paste = halvex::test::menuItems (knob->createMenu()).back();
+        ASSERT_EQ (paste.itemID, 4);
+        EXPECT_EQ (paste.isEnabled, c.offered) << c.clipboard;
     }
 }
 
@@ -638,10 +619,9 @@ TEST_F (KnobTest, MenuActionsResetCopyAndPasteAsOneUndoStepEach)
 
     auto run = [&] (int id)
     {
-        const auto menu = knob->createMenu();
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (it.getItem().itemID == id)
-                it.getItem().action();
+        for (const auto& item : halvex::test::menuItems (knob->createMenu()))
+            if (item.itemID == id)
+                item.action();
     };
 
     // Copy takes the parameter's own text, not the override.
@@ -658,11 +638,11 @@ TEST_F (KnobTest, MenuActionsResetCopyAndPasteAsOneUndoStepEach)
     EXPECT_EQ (undoAll (undoManager), 1);
 
     // An action that outlives its knob does nothing.
-    const auto menu = knob->createMenu();
+    const auto items = halvex::test::menuItems (knob->createMenu());
     knob.reset();
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().action != nullptr)
-            it.getItem().action();
+    for (const auto& item : items)
+        if (item.action != nullptr)
+            item.action();
     EXPECT_FALSE (undoManager.canUndo());
 }
 
@@ -991,6 +971,7 @@ TEST_F (KnobWindowTest, TheRealMenuResetsTheValueWhenItsFirstItemIsChosen)
     menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (plain (tarvo::ids::gain)) < 1.0e-4f; }));
     EXPECT_EQ (undoAll (undoManager), 1);
+    halvex::test::closeAllMenus();
 }
 
 //==============================================================================
