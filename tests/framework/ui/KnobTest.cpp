@@ -1001,14 +1001,21 @@ TEST (KnobPictures, ABareKnobInEverySkin)
                                                          : juce::Rectangle<int> (0, 0, 120, 150));
         backdrop.addAndMakeVisible (knob);
 
-        auto image = juce::Image (juce::Image::ARGB, 240, 300, true);
+        auto picture = [&]
         {
+            auto image = juce::Image (juce::Image::ARGB, 240, 300, true);
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (2.0f));
             g.fillAll (skin == varnel::Skin::blackGlass ? varnel::tessel::glassBlack : varnel::currentPalette().panel);
             backdrop.paintEntireComponent (g, false);
-        }
-        EXPECT_TRUE (halvex::test::writePicture (image, juce::String ("knob-placeholder-") + name));
+            return image;
+        };
+        EXPECT_TRUE (halvex::test::writePicture (picture(), juce::String ("knob-placeholder-") + name));
+
+        // The text entry over the well, with the parameter's text selected.
+        knob.showTextEntry();
+        EXPECT_TRUE (halvex::test::writePicture (picture(), juce::String ("knob-placeholder-entry-") + name));
+        knob.closeTextEntry();
         backdrop.setLookAndFeel (nullptr);
     }
 }
