@@ -1,7 +1,9 @@
 #include "framework/ui/FooterBar.h"
 
 #include "framework/ui/Help.h"
+#include "framework/ui/Palette.h"
 #include "tests/framework/ui/MouseEvents.h"
+#include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,33 @@ TEST_F (FooterBarTest, TheTextAreaEndsBeforeTheLeftmostVisibleItem)
     delta.setVisible (false);
     bypass.setVisible (false);
     EXPECT_EQ (footer.getTextArea(), juce::Rectangle<int> (14, 2, 792, 30)); // 14 px before the right edge
+}
+
+TEST_F (FooterBarTest, DrawsNoTextInAnAreaNarrowerThanNinetyPixels)
+{
+    halvex::test::ScopedPalette palette;
+    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
+                            juce::Colour (0xFFE2A8B0) };
+    varnel::applySkin (varnel::Skin::studio, accent);
+
+    auto textPixelsIn = [this] (int footerWidth)
+    {
+        footer.setSize (footerWidth, 32);
+        const auto area = footer.getTextArea();
+        const auto image = footer.createComponentSnapshot (footer.getLocalBounds(), true, 1.0f);
+        const auto background = image.getPixelAt (area.getX(), 3);
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y) != background;
+        return std::make_pair (area.getWidth(), count);
+    };
+
+    EXPECT_EQ (textPixelsIn (414), std::make_pair (80, 0));
+    EXPECT_EQ (textPixelsIn (423), std::make_pair (89, 0));
+    const auto [width, pixels] = textPixelsIn (424);
+    EXPECT_EQ (width, 90);
+    EXPECT_GT (pixels, 0) << "from 90 px the hint is drawn";
 }
 
 TEST_F (FooterBarTest, ShowsTheHelpOfTheHoveredComponentOrOfItsNearestAncestor)

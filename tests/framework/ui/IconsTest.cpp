@@ -87,8 +87,12 @@ TEST (Icons, ThePowerRingOpensAtTheTopAroundItsBar)
     float lastX = it.x1, lastY = it.y1;
     while (it.next() && it.elementType != juce::Path::Iterator::startNewSubPath)
     {
-        lastX = it.elementType == juce::Path::Iterator::cubicTo ? it.x3 : it.elementType == juce::Path::Iterator::quadraticTo ? it.x2 : it.x1;
-        lastY = it.elementType == juce::Path::Iterator::cubicTo ? it.y3 : it.elementType == juce::Path::Iterator::quadraticTo ? it.y2 : it.y1;
+        lastX = it.elementType == juce::Path::Iterator::cubicTo       ? it.x3
+                : it.elementType == juce::Path::Iterator::quadraticTo ? it.x2
+                                                                      : it.x1;
+        lastY = it.elementType == juce::Path::Iterator::cubicTo       ? it.y3
+                : it.elementType == juce::Path::Iterator::quadraticTo ? it.y2
+                                                                      : it.y1;
     }
     const float end = 5.5850534f;
     EXPECT_NEAR (lastX, 12.0f + 7.5f * std::sin (end), 1e-3f);
@@ -106,7 +110,8 @@ TEST (Icons, PictureOfAllIcons)
     g.fillAll (juce::Colour (0xFF0A0A0C));
 
     for (size_t i = 0; i < std::size (icons); ++i)
-        varnel::drawIcon (g, icons[i].make(), Bounds ((float) i * cell, 0.0f, (float) cell, (float) cell).reduced (6.0f),
+        varnel::drawIcon (g, icons[i].make(),
+                          Bounds ((float) i * cell, 0.0f, (float) cell, (float) cell).reduced (6.0f),
                           juce::Colour (0xFFEDEAF2), 2.5f);
 
     EXPECT_TRUE (halvex::test::writePicture (image, "icons"));
