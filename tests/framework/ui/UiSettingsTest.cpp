@@ -152,12 +152,54 @@ TEST_F (UiSettingsTest, ARefusedFileDoesNotReplaceOneSetAsideEarlier)
     EXPECT_EQ (refusedFiles().size(), 2);
 }
 
-TEST (UiSettingsText, AcceptsOnlyWellFormedXmlWithoutADocumentType)
+TEST (UiSettingsText, AcceptsTheFilesOwnShapeAndNothingElse)
 {
+    const char* accepted[] = {
+        "<PROPERTIES/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PROPERTIES />",
+        "\r\n<PROPERTIES>\r\n  <VALUE name=\"skin\" val=\"dark\"/>\r\n</PROPERTIES >\r\n",
+        "<PROPERTIES><VALUE name = \"a\" val=\"x &amp; y &lt;&gt;&quot;&apos; &#233;&#x1F600;\" /></PROPERTIES>",
+    };
+    for (auto* text : accepted)
+        EXPECT_TRUE (varnel::isAcceptableSettingsText (text)) << text;
     EXPECT_TRUE (varnel::isAcceptableSettingsText (darkSettings));
-    EXPECT_TRUE (varnel::isAcceptableSettingsText ("<PROPERTIES/>"));
-    EXPECT_FALSE (varnel::isAcceptableSettingsText (""));
-    EXPECT_FALSE (varnel::isAcceptableSettingsText ("<PROPERTIES>"));
-    EXPECT_FALSE (varnel::isAcceptableSettingsText ("<!doctype x><PROPERTIES/>"));
-    EXPECT_FALSE (varnel::isAcceptableSettingsText ("<PROPERTIES><!ENTITY x \"y\"></PROPERTIES>"));
+
+    const char* refused[] = {
+        "",
+        "<PROPERTIES>",
+        "<?xml version=\"1.0\"<PROPERTIES/>",
+        "<!DOCTYPE x><PROPERTIES/>",
+        "<PROPERTIES><!-- a comment --></PROPERTIES>",
+        "<PROPERTIES><![CDATA[x]]></PROPERTIES>",
+        "<PROPERTIES>text</PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"b\"><VALUE name=\"c\" val=\"d\"/></VALUE></PROPERTIES>",
+        "<PROPERTIES><VALUE name='a' val='b'/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"&x;\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"&#;\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"&#123456789;\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"&#0;\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"&#xD800;\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"&#x110000;\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"a<b\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"b\" val=\"c\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE val=\"b\" name=\"a\"/></PROPERTIES>",
+        "<PROPERTIES><VALUEname=\"a\" val=\"b\"/></PROPERTIES>",
+        "<PROPERTIES><OTHER/></PROPERTIES>",
+        "<PROPERTIES/><PROPERTIES/>",
+        "<PROPERTIES/>trailing",
+        "PROP<PROPERTIES/>",
+    };
+    for (auto* text : refused)
+        EXPECT_FALSE (varnel::isAcceptableSettingsText (text)) << text;
+}
+
+TEST_F (UiSettingsTest, WhatJuceWritesIsReadBackWhateverTheValueHolds)
+{
+    const juce::String awkward = juce::String::fromUTF8 ("a&b <c> \"d\" 'e' \xc3\xa9 \t tab");
+    varnel::uiSettings().setValue ("skin", awkward);
+    ASSERT_TRUE (varnel::uiSettings().saveIfNeeded());
+    varnel::reloadUiSettings();
+    EXPECT_EQ (varnel::uiSettings().getValue ("skin"), awkward);
+    EXPECT_TRUE (refusedFiles().isEmpty());
 }
