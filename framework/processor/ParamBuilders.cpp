@@ -1,6 +1,7 @@
 #include "framework/processor/ParamBuilders.h"
 
 #include <cmath>
+#include <limits>
 
 namespace varnel::params
 {
@@ -18,6 +19,55 @@ namespace
     juce::String percentText (float value, int) { return formatPercent (value); }
     float numberFromText (const juce::String& t) { return parseNumber (t); }
     float timeFromText (const juce::String& t) { return parseTimeMs (t); }
+
+    constexpr juce::juce_wchar minusSign = 0x2212;
+    constexpr juce::juce_wchar infinitySign = 0x221e;
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+
+    // +1 or -1 when the text names infinity, 0 when it doesn't. The sign is the minus standing
+    // right before the name, blanks apart.
+    int namedInfinitySign (const juce::String& text)
+    {
+        const auto lower = text.toLowerCase();
+        const auto word = lower.indexOf ("inf");
+        const auto symbol = lower.indexOfChar (infinitySign);
+        const auto at = word < 0 ? symbol : (symbol < 0 ? word : juce::jmin (word, symbol));
+        if (at < 0)
+            return 0;
+
+        const auto before = lower.substring (0, at).trimEnd();
+        const auto last = before.getLastCharacter();
+        return last == '-' || last == minusSign ? -1 : 1;
+    }
+
+    /** A float parameter whose typed text can never become 0 by accident: the text-to-value
+        function answers NaN for "no number" and an infinity for the range's ends. */
+    class TypedTextFloat final : public juce::AudioParameterFloat
+    {
+    public:
+        TypedTextFloat (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> range,
+                        float defaultValue, const juce::AudioParameterFloatAttributes& attributes)
+            : AudioParameterFloat (id, name, std::move (range), defaultValue, attributes),
+              readText (attributes.getValueFromStringFunction() != nullptr
+                            ? attributes.getValueFromStringFunction()
+                            : std::function<float (const juce::String&)> (parseNumber))
+        {}
+
+        float getValueForText (const juce::String& text) const override
+        {
+            const auto plain = readText (text);
+            if (std::isnan (plain))
+                return convertTo0to1 (get());
+
+            if (std::isinf (plain))
+                return plain < 0.0f ? 0.0f : 1.0f;
+
+            return convertTo0to1 (plain);
+        }
+
+    private:
+        const std::function<float (const juce::String&)> readText;
+    };
 } // namespace
 
 juce::String formatDecibels (float valueDb, bool showPlus)
@@ -47,11 +97,33 @@ juce::String formatTimeMs (float valueMs)
 
 juce::String formatPercent (float valuePercent) { return wholeNumber (valuePercent) + "%"; }
 
+std::optional<float> readTypedNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const auto kept =
+        trimmed.replaceCharacter (minusSign, '-').retainCharacters ("0123456789.,-+eE").replaceCharacter (',', '.');
+
+    // JUCE's reader leaves the pointer where it started when there is no number to read.
+    const auto start = kept.getCharPointer();
+    auto end = start;
+    const auto value = juce::CharacterFunctions::readDoubleValue (end);
+    if (end != start)
+    {
+        if (std::abs (value) > (double) std::numeric_limits<float>::max())
+            return std::copysign (infinity, (float) value);
+
+        return (float) value;
+    }
+
+    if (const auto sign = namedInfinitySign (trimmed); sign != 0)
+        return (float) sign * infinity;
+
+    return std::nullopt;
+}
+
 float parseNumber (const juce::String& text)
 {
-    const auto kept = text.trim().retainCharacters ("0123456789.,-+eE").replaceCharacter (',', '.');
-    const auto value = kept.getFloatValue();
-    return std::isfinite (value) ? value : 0.0f;
+    return readTypedNumber (text).value_or (std::numeric_limits<float>::quiet_NaN());
 }
 
 float parseTimeMs (const juce::String& text)
@@ -59,11 +131,9 @@ float parseTimeMs (const juce::String& text)
     const auto lower = text.toLowerCase().trim();
     const auto value = parseNumber (lower);
 
+    // Infinity and NaN keep their meaning; a product too large for a float is an infinity.
     if (lower.containsChar ('s') && ! lower.contains ("ms"))
-    {
-        const auto ms = value * 1000.0f;
-        return std::isfinite (ms) ? ms : 0.0f;
-    }
+        return value * 1000.0f;
 
     return value;
 }
@@ -78,32 +148,37 @@ juce::NormalisableRange<float> logRange (float minimum, float maximum)
         [] (float start, float end, float value) { return juce::jlimit (start, end, value); });
 }
 
+std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::ParameterID& id, const juce::String& name,
+                                                           juce::NormalisableRange<float> range, float defaultValue,
+                                                           const juce::AudioParameterFloatAttributes& attributes)
+{
+    return std::make_unique<TypedTextFloat> (id, name, std::move (range), defaultValue, attributes);
+}
+
 std::unique_ptr<juce::AudioParameterFloat> decibels (const juce::String& id, const juce::String& name, float minimum,
                                                      float maximum, float defaultValue, float step)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, step, 1.0f),
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes()
-                                                            .withStringFromValueFunction (decibelText)
-                                                            .withValueFromStringFunction (numberFromText));
+    return floatParameter (juce::ParameterID { id, parameterVersion }, name,
+                           juce::NormalisableRange<float> (minimum, maximum, step, 1.0f), defaultValue,
+                           juce::AudioParameterFloatAttributes()
+                               .withStringFromValueFunction (decibelText)
+                               .withValueFromStringFunction (numberFromText));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> percent (const juce::String& id, const juce::String& name, float minimum,
                                                     float maximum, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, 0.0f, 1.0f),
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes()
-                                                            .withStringFromValueFunction (percentText)
-                                                            .withValueFromStringFunction (numberFromText));
+    return floatParameter (juce::ParameterID { id, parameterVersion }, name,
+                           juce::NormalisableRange<float> (minimum, maximum, 0.0f, 1.0f), defaultValue,
+                           juce::AudioParameterFloatAttributes()
+                               .withStringFromValueFunction (percentText)
+                               .withValueFromStringFunction (numberFromText));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> timeMs (const juce::String& id, const juce::String& name, float minimum,
                                                    float maximum, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return floatParameter (
         juce::ParameterID { id, parameterVersion }, name, logRange (minimum, maximum), defaultValue,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (timeText).withValueFromStringFunction (
             timeFromText));
