@@ -59,10 +59,10 @@ struct TarvoEditorTest : ::testing::Test
         return std::unique_ptr<tarvo::TarvoEditor> (dynamic_cast<tarvo::TarvoEditor*> (processor.createEditor()));
     }
 
-    /** Lets the chips' easing finish, with synthetic frame times. */
+    /** Lets the chips' easing finish, with synthetic frame times (later than any real frame's). */
     static void settleAnimations (varnel::VarnelEditor& editor)
     {
-        double now = 10.0;
+        double now = 1.0e9;
         for (int frame = 0; frame < 60; ++frame, now += 1.0 / 60.0)
             for (auto* chip : { &editor.bypassChip, &editor.deltaChip, &editor.matchChip })
                 chip->advanceFrame (now);
@@ -124,7 +124,6 @@ TEST_F (TarvoEditorTest, PictureOfTheFooterWithAHoveredHelpText)
 
     halvex::test::sendToPeer (*peer, { 764.0f, 585.0f }); // over the Bypass chip
     ASSERT_EQ (editor->footer.getHelpText(), editor->bypassChip.getDescription());
-    editor->bypassChip.advanceFrame (1.0);
     settleAnimations (*editor);
 
     EXPECT_TRUE (halvex::test::writePicture (footerPicture (*editor), "footer-help-blackglass"));
