@@ -6,6 +6,7 @@
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Help.h"
 #include "framework/ui/Palette.h"
+#include "framework/ui/PressHandler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,14 +164,13 @@ void PresetBrowser::Key::paint (juce::Graphics& g)
 
 std::unique_ptr<juce::AccessibilityHandler> PresetBrowser::Key::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler> (
-        *this, juce::AccessibilityRole::button,
-        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                [this]
-                                                {
+    return pressHandler (*this, juce::AccessibilityRole::button,
+                         [this]
+                         {
         if (enabled && onClick)
             onClick();
-        }));
+    },
+                         {});
 }
 
 //==============================================================================

@@ -66,11 +66,17 @@ struct PresetBrowserTest : ::testing::Test
     static constexpr int windowHeight = 600;
     inline static const juce::Rectangle<int> browserBounds { 210, 48, 400, 430 };
 
-    void SetUp() override { useSkin (varnel::Skin::blackGlass); }
+    void SetUp() override
+    {
+        useSkin (varnel::Skin::blackGlass);
+        // As the editor shell does: menus take the desktop default.
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    }
 
     void TearDown() override
     {
         dismissMenus();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         browser.reset();
         if (window != nullptr)
             window->setLookAndFeel (nullptr);
@@ -434,6 +440,26 @@ TEST_F (PresetBrowserTest, DefaultAndInitKeysLoadAndSaveAsksToCloseBeforeItOpens
 
     clickOn (*window, *browser->saveKey);
     EXPECT_EQ (calls, (std::vector<juce::String> { "close", "save" }));
+}
+
+TEST_F (PresetBrowserTest, KeysPressThroughAccessibilityOnlyWhileEnabled)
+{
+    open();
+    const auto press = [] (PresetBrowser::Key& key)
+    {
+        auto* handler = key.getAccessibilityHandler();
+        return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
+    };
+
+    EXPECT_EQ (browser->initKey->getAccessibilityHandler()->getRole(), juce::AccessibilityRole::button);
+    const auto undoable = processor->undoManager.canUndo();
+    EXPECT_TRUE (press (*browser->revertKey));
+    EXPECT_EQ (processor->undoManager.canUndo(), undoable) << "the disabled Revert key loads nothing";
+
+    setGainDb (4.0f);
+    EXPECT_TRUE (press (*browser->initKey));
+    EXPECT_EQ (presets().getLoadedPresetName(), "Init");
+    EXPECT_NEAR (gainDb(), 0.0f, 1.0e-4f);
 }
 
 TEST_F (PresetBrowserTest, TheActionsMenuListsRenameAndDeleteOnlyForALoadedUserPreset)
