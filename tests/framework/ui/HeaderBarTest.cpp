@@ -717,6 +717,11 @@ TEST_F (HeaderBarTest, PicturesOfTheHeaderInEverySkinTheOpenBrowserAndTheSetting
         presets().loadPresetAt (indexOf ("Loud Master"));
         setGainDb (7.5f);
         header->timerCallback();
+        // Let the chips finish easing on synthetic frame times, after any real frame's.
+        const auto start = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1000.0;
+        for (int frame = 0; frame < 30; ++frame)
+            for (auto* chip : { &header->chipA, &header->chipB })
+                chip->advanceFrame (start + frame * 0.05);
         settle();
 
         const auto image = window->createComponentSnapshot ({ 0, 0, width, headerHeight + 8 }, true, 2.0f);
@@ -728,8 +733,17 @@ TEST_F (HeaderBarTest, PicturesOfTheHeaderInEverySkinTheOpenBrowserAndTheSetting
         }
     }
 
+    presets().saveUserPreset ("A very long preset name that keeps on going", {});
+    setGainDb (1.0f);
+    header->timerCallback();
+    settle();
+    EXPECT_TRUE (
+        writePicture (header->presetField->createComponentSnapshot (header->presetField->getLocalBounds(), true, 3.0f),
+                      "header-field-long-name-blackglass"));
+
     presets().setFavourite (indexOf ("Loud Master"), true);
     presets().setFavourite (indexOf ("Podcast Voice"), true);
+    presets().loadPresetAt (indexOf ("Loud Master"));
     clickOn (*window, *header->presetField);
     ASSERT_NE (header->browser, nullptr);
     settle();
