@@ -3,6 +3,7 @@
 #include "framework/ui/DrawingOps.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Palette.h"
+#include "framework/ui/tessel/PlateCache.h"
 
 #include <cmath>
 #include <vector>
@@ -40,14 +41,12 @@ namespace
 
     const juce::Colour glowColour { 226, 228, 236 };
 
-    /** The scale every cache of this window renders at; outside an editor shell, `scale` itself. */
-    float sharedRenderScale (juce::Component& /*component*/, float scale) { return scale; }
 } // namespace
 
 float cachedPaintScale (juce::Graphics& g, juce::Component& component, float lo, float hi)
 {
-    const auto scale = juce::jlimit (lo, hi, g.getInternalContext().getPhysicalPixelScaleFactor());
-    return juce::jlimit (lo, hi, sharedRenderScale (component, scale));
+    // The framework's caches and the screen's share one rule and one enclosing-editor lookup.
+    return varnel::tessel::cachedPaintScale (g, component, lo, hi);
 }
 
 void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce::Image& image,

@@ -5,6 +5,7 @@
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Help.h"
 #include "framework/ui/Palette.h"
+#include "framework/ui/WheelMappings.h"
 #include "product/editor/ScreenDrawing.h"
 #include "product/editor/ScreenText.h"
 #include "product/editor/TraceBuilder.h"
@@ -62,6 +63,7 @@ namespace
     constexpr float beadSize = 7.0f;
 
     constexpr float dragFineFactor = 0.15f;
+    constexpr float wheelStepDb = 1.0f; ///< one wheel step: to the next whole dB (0.2 dB with Shift)
 
     const juce::Rectangle<int> grRangeSwitchBounds { 3, 40, 38, 22 };
 
@@ -113,6 +115,11 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
         grRange = storedRange;
 
     showLoudnessLine = (bool) state.getProperty (varnel::keys::loudnessLine, true);
+
+    // The switch keeps its own help text: it describes what a click really does (a menu).
+    grRangeSwitch.getRange = [this] { return getGrRange(); };
+    grRangeSwitch.setRange = [this] (float rangeDb) { setGrRange (rangeDb); };
+    addAndMakeVisible (grRangeSwitch);
 
     updateHelp();
 }
@@ -265,6 +272,7 @@ void TarvoScreen::setGrRange (float rangeDb)
 
     grRange = rangeDb;
     processor.parameters.state.setProperty (varnel::keys::grRange, rangeDb, nullptr);
+    grRangeSwitch.repaint();
     repaintOutsideCutouts (getLocalBounds());
 }
 
@@ -684,7 +692,7 @@ void TarvoScreen::drawLufsScale (juce::Graphics& g)
 }
 
 //==============================================================================
-void TarvoScreen::resized() {}
+void TarvoScreen::resized() { grRangeSwitch.setBounds (grRangeSwitchBounds); }
 
 bool TarvoScreen::hitsCeilingLine (juce::Point<float> p) const
 {
@@ -833,6 +841,27 @@ void TarvoScreen::mouseDoubleClick (const juce::MouseEvent& e)
 
 void TarvoScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    juce::ignoreUnused (e, wheel);
+    auto delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
+    if (wheel.isReversed)
+        delta = -delta;
+    if (delta == 0.0f)
+        return;
+
+    // Small deltas (a trackpad) add up to whole steps; a turn the other way drops the fraction.
+    auto remainder = wheelRemainder;
+    if (remainder * delta < 0.0f)
+        remainder = 0.0f;
+    const auto total = remainder + delta / wheelNotch;
+    const auto steps = (int) total;
+    wheelRemainder = total - (float) steps;
+
+    const auto& range = ceilingParameter.range;
+    const auto stepToNextDb = varnel::wheel::linear (wheelStepDb);
+    auto value = ceilingDb;
+    for (int i = 0; i < std::abs (steps); ++i)
+        value = juce::jlimit (range.start, range.end, stepToNextDb (value, steps > 0 ? 1 : -1, e.mods.isShiftDown()));
+
+    if (value != ceilingDb)
+        ceilingAttachment.setValueAsCompleteGesture (value);
 }
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/ui/FrameStep.h"
+#include "framework/ui/tessel/GrRangeSwitch.h"
 #include "product/editor/CachedLayer.h"
 #include "product/editor/TracePainter.h"
 #include "product/engine/MeterPoint.h"
@@ -99,6 +100,9 @@ public:
     const juce::String& getHoverText() const noexcept { return hoverText; }
     const juce::String& getCeilingTag() const noexcept { return ceilingTag; }
 
+    /** The gain-reduction range switch in the top-left corner (between the "GR" and "range" captions). */
+    varnel::tessel::GrRangeSwitch& getGrRangeSwitch() noexcept { return grRangeSwitch; }
+
     /** The point k places behind the newest received one; beyond the oldest stored, the oldest. */
     const MeterPoint& pointBehind (int k) const noexcept;
 
@@ -175,6 +179,7 @@ private:
     double rateTimer = 0.0;
 
     float wheelRemainder = 0.0f;
+    varnel::tessel::GrRangeSwitch grRangeSwitch;
     float grRange = 12.0f;
     bool showLoudnessLine = true;
     bool hoverOnCeiling = false;

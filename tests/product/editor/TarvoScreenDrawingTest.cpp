@@ -2,9 +2,14 @@
 // scales, the short-term loudness line, the LUFS scale and the repaints around the cut-outs.
 
 #include "product/editor/ScreenText.h"
+#include "product/editor/TarvoEditor.h"
 #include "tests/product/editor/ScreenFixture.h"
 
+#include "tests/support/Pictures.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace
 {
@@ -256,4 +261,46 @@ TEST_F (ScreenDrawing, AReadoutInsideACutOutIsNotRepaintedAtAll)
     EXPECT_EQ (screen->getGrText(), minus + "5.0");
     for (const auto& area : recorder.areas)
         EXPECT_FALSE (area.intersects (cutout)) << area.toString();
+}
+
+TEST (ScreenInEditor, CachesFollowTheEditorsRenderScaleAndKeepItDuringALiveResize)
+{
+    halvex::test::ScopedPalette palette;
+    tarvo::TarvoProcessor processor;
+    std::unique_ptr<tarvo::TarvoEditor> editor (dynamic_cast<tarvo::TarvoEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+
+    tarvo::TarvoScreen screen (processor);
+    screen.setBounds (0, 52, ScreenFixture::width, ScreenFixture::height);
+    editor->content.addAndMakeVisible (screen);
+
+    const auto paintAt = [&] (float scale) { screen.createComponentSnapshot (screen.getLocalBounds(), true, scale); };
+    paintAt (3.0f);
+    EXPECT_EQ (editor->renderScale, 3.0f);
+
+    editor->liveResize = true; // intermediate sizes keep the scale the caches have
+    paintAt (2.0f);
+    EXPECT_EQ (editor->renderScale, 3.0f);
+
+    editor->liveResize = false;
+    paintAt (2.0f);
+    EXPECT_EQ (editor->renderScale, 2.0f);
+
+    editor->content.removeChildComponent (&screen);
+    processor.editorBeingDeleted (editor.get());
+}
+
+TEST_F (ScreenDrawing, PictureOfDenseSteadilyLimitedMaterial)
+{
+    // Jagged traces pressed against the ceiling: drawn in slabs, which must not show.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> jitter (-0.5f, 0.5f);
+    for (int i = 0; i < TarvoScreen::historyCapacity; ++i)
+    {
+        const auto input = 2.0f + 3.0f * jitter (rng);
+        const auto output = -1.0f + 0.4f * jitter (rng);
+        push (1, { input, output, output - input, -9.0f + 0.2f * jitter (rng) });
+    }
+    frames (40);
+    EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-dense-2x"));
 }

@@ -1,6 +1,7 @@
 // The meter screen under the pointer: dragging, double-clicking and wheeling the ceiling, the
 // clicks on the readout boxes, the hover state with its cursors and help texts.
 
+#include "framework/processor/StateKeys.h"
 #include "framework/ui/Help.h"
 #include "tests/product/editor/ScreenFixture.h"
 
@@ -244,4 +245,127 @@ TEST_F (ScreenInteraction, WhileDraggingTheHelpIsTheCeilingsAndEveryFrameRepaint
     recorder.areas.clear();
     frames (3);
     EXPECT_TRUE (recorder.areas.empty());
+}
+
+//==============================================================================
+namespace
+{
+juce::MouseWheelDetails wheelOf (float deltaY, float deltaX = 0.0f, bool reversed = false)
+{
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaX = deltaX;
+    wheel.deltaY = deltaY;
+    wheel.isReversed = reversed;
+    wheel.isSmooth = false;
+    wheel.isInertial = false;
+    return wheel;
+}
+
+constexpr float notch = TarvoScreen::wheelNotch;
+} // namespace
+
+TEST_F (ScreenInteraction, OneWheelNotchMovesTheCeilingToTheNextWholeDbOrTwoTenthsWithShift)
+{
+    struct Case
+    {
+        float from;
+        juce::MouseWheelDetails wheel;
+        bool fine;
+        float to;
+    };
+    const Case cases[] = {
+        { -1.0f, wheelOf (notch), false, 0.0f },
+        { -1.0f, wheelOf (-notch), false, -2.0f },
+        { -1.0f, wheelOf (notch), true, -0.8f },
+        { -0.5f, wheelOf (notch), false, 0.0f },
+        { -0.5f, wheelOf (-notch), false, -1.0f },
+        { -1.0f, wheelOf (0.0f, notch), false, 0.0f },
+        { -1.0f, wheelOf (notch, 0.0f, true), false, -2.0f }, // reversed
+        { 0.0f, wheelOf (notch), false, 0.0f },               // at the top of the range
+        { -29.5f, wheelOf (-3.0f * notch), false, -30.0f },   // three steps, clamped at the bottom
+        { -5.0f, wheelOf (2.0f * notch), false, -3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        setCeiling (c.from);
+        const auto modifiers = c.fine ? shift : juce::ModifierKeys();
+        screen->mouseWheelMove (mouseAt (*screen, { 300.0f, 400.0f }, modifiers), c.wheel);
+        EXPECT_NEAR (ceiling(), c.to, 1.0e-4f)
+            << "from " << c.from << " by " << c.wheel.deltaY << "/" << c.wheel.deltaX;
+    }
+}
+
+TEST_F (ScreenInteraction, SmallWheelDeltasAddUpAndATurnTheOtherWayDropsTheFraction)
+{
+    const auto at = mouseAt (*screen, { 300.0f, 400.0f });
+    screen->mouseWheelMove (at, wheelOf (0.1f));
+    screen->mouseWheelMove (at, wheelOf (0.1f));
+    EXPECT_EQ (ceiling(), -1.0f) << "0.85 of a step so far";
+    screen->mouseWheelMove (at, wheelOf (0.1f));
+    EXPECT_NEAR (ceiling(), 0.0f, 1.0e-4f) << "1.28 steps: one, 0.28 kept";
+
+    setCeiling (-5.0f);
+    screen->mouseWheelMove (at, wheelOf (-0.1f)); // the kept 0.28 goes; -0.43
+    screen->mouseWheelMove (at, wheelOf (-0.1f)); // -0.85
+    EXPECT_EQ (ceiling(), -5.0f);
+    screen->mouseWheelMove (at, wheelOf (-0.1f)); // -1.28
+    EXPECT_NEAR (ceiling(), -6.0f, 1.0e-4f);
+}
+
+TEST_F (ScreenInteraction, EachWheelStepIsOneUndoStep)
+{
+    const auto at = mouseAt (*screen, { 300.0f, 400.0f });
+    screen->mouseWheelMove (at, wheelOf (-notch));
+    screen->mouseWheelMove (at, wheelOf (-notch));
+    ASSERT_NEAR (ceiling(), -3.0f, 1.0e-4f);
+
+    processor.undoManager.undo();
+    EXPECT_NEAR (ceiling(), -2.0f, 1.0e-4f);
+    processor.undoManager.undo();
+    EXPECT_NEAR (ceiling(), -1.0f, 1.0e-4f);
+}
+
+TEST_F (ScreenInteraction, TheWheelOverTheRangeSwitchMovesTheCeiling)
+{
+    screen->resized();
+    auto& rangeSwitch = screen->getGrRangeSwitch();
+    ASSERT_EQ (rangeSwitch.getBounds(), juce::Rectangle<int> (3, 40, 38, 22));
+
+    // The switch has no wheel handling of its own: JUCE hands the event to the screen.
+    rangeSwitch.mouseWheelMove (mouseAt (rangeSwitch, { 10.0f, 10.0f }), wheelOf (-notch));
+    EXPECT_NEAR (ceiling(), -2.0f, 1.0e-4f);
+}
+
+//==============================================================================
+TEST_F (ScreenInteraction, TheRangeSwitchKeepsItsOwnHelpTextAndSetsTheLaneRange)
+{
+    auto& rangeSwitch = screen->getGrRangeSwitch();
+    EXPECT_EQ (varnel::findHelp (&rangeSwitch),
+               "GR range: how many dB the gain reduction lane shows. Click to choose 6 / 12 / 24 / 48 dB");
+    EXPECT_FALSE (varnel::findHelp (&rangeSwitch).contains ("Shift"));
+
+    EXPECT_EQ (rangeSwitch.currentIndex(), 1); // 12 dB
+    rangeSwitch.keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (screen->getGrRange(), 24.0f);
+    EXPECT_EQ ((float) processor.parameters.state[varnel::keys::grRange], 24.0f);
+    rangeSwitch.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    rangeSwitch.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    rangeSwitch.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (screen->getGrRange(), 48.0f) << "wraps round";
+    EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
+TEST (ScreenSettings, TheSwitchShowsTheStoredRangeOrTwelve)
+{
+    for (auto [stored, shown] :
+         { std::pair<float, const char*> { 24.0f, "24 dB" }, { 30.0f, "12 dB" }, { 6.0f, "6 dB" } })
+    {
+        tarvo::TarvoProcessor processor;
+        processor.parameters.state.setProperty (varnel::keys::grRange, stored, nullptr);
+        tarvo::TarvoScreen screen (processor);
+        auto handler = screen.getGrRangeSwitch().createAccessibilityHandler();
+        ASSERT_NE (handler->getValueInterface(), nullptr);
+        EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), shown) << stored;
+    }
 }
