@@ -79,6 +79,9 @@ namespace
         "Peaks: input grey, output pearl, cut peaks lit, gain reduction from the top, short-term loudness dashed "
         "(its LUFS scale shows while you hover). GR readout: deepest reduction, held 1.5 s, click to reset";
 
+    /** The height of the peak scale's 33 dB (never below one unit, so that it stays invertible). */
+    float peakSpan (float height) noexcept { return juce::jmax (1.0f, height - TarvoScreen::peakSpanInset); }
+
     bool isAllowedGrRange (float rangeDb)
     {
         return std::find (allowedGrRanges.begin(), allowedGrRanges.end(), rangeDb) != allowedGrRanges.end();
@@ -292,7 +295,7 @@ const MeterPoint& TarvoScreen::pointBehind (int k) const noexcept
 
 juce::String TarvoScreen::describeHistoryAt (float x) const
 {
-    const auto right = (float) getWidth() - rightInset;
+    const auto right = juce::jmax (plotLeft + 1.0f, (float) getWidth() - rightInset);
     const auto step = (right - plotLeft) / (float) (visiblePoints - 1);
     const auto back = juce::jlimit (0.0f, (float) visiblePoints, (right - x) / step);
     const auto centre = (int) std::lround ((received - position) + back);
@@ -368,12 +371,12 @@ void TarvoScreen::repaintOutsideCutouts (juce::Rectangle<int> area)
 //==============================================================================
 float TarvoScreen::peakY (float dB, float height) noexcept
 {
-    return (peakScaleTopDb - dB) / peakScaleSpanDb * (height - peakSpanInset) + peakTop;
+    return (peakScaleTopDb - dB) / peakScaleSpanDb * peakSpan (height) + peakTop;
 }
 
 float TarvoScreen::dbAtY (float y, float height) noexcept
 {
-    return peakScaleTopDb - (y - peakTop) / (height - peakSpanInset) * peakScaleSpanDb;
+    return peakScaleTopDb - (y - peakTop) / peakSpan (height) * peakScaleSpanDb;
 }
 
 float TarvoScreen::reductionY (float reductionDb, float rangeDb) noexcept
@@ -457,7 +460,9 @@ void TarvoScreen::paint (juce::Graphics& g)
 void TarvoScreen::buildTraces()
 {
     const auto height = (float) getHeight();
-    const auto right = (float) getWidth() - rightInset;
+    // A screen narrower than its plot squeezes every point onto the plot's left edge.
+    const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
+    const auto bottom = juce::jmax (peakTop, height);
     const auto step = (right - plotLeft) / (float) (visiblePoints - 1);
     const auto backlog = (float) (received - position);
     const auto newest = (int) std::floor (backlog);
@@ -474,8 +479,8 @@ void TarvoScreen::buildTraces()
         const auto index = (size_t) j;
         const auto x = juce::jlimit (plotLeft, right, right - ((float) u - backlog) * step);
         traces.x[index] = x;
-        traces.inputY[index] = juce::jlimit (peakTop, height, peakY (point.inputPeakDb, height));
-        traces.outputY[index] = juce::jlimit (peakTop, height, peakY (point.outputPeakDb, height));
+        traces.inputY[index] = juce::jlimit (peakTop, bottom, peakY (point.inputPeakDb, height));
+        traces.outputY[index] = juce::jlimit (peakTop, bottom, peakY (point.outputPeakDb, height));
         traces.reductionY[index] = reductionY (point.gainReductionDb, grRange);
 
         // The pen lifts over missing loudness values (not clamped otherwise).
@@ -517,7 +522,7 @@ void TarvoScreen::renderShadedLayer (float scale)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
 
-    const auto zeroDbY = (height - peakSpanInset) / 11.0f + peakTop;
+    const auto zeroDbY = peakSpan (height) / 11.0f + peakTop;
     g.setGradientFill (juce::ColourGradient (outputAreaColour.withAlpha (0.3f), 0.0f, zeroDbY,
                                              outputAreaColour.withAlpha (0.05f), 0.0f, height, false));
     g.fillRect (juce::Rectangle<float> (plotLeft, peakTop, width - rightInset - plotLeft, height - peakTop));
@@ -672,7 +677,7 @@ void TarvoScreen::drawLufsScale (juce::Graphics& g)
 {
     const auto height = (float) getHeight();
     const auto right = (float) getWidth() - rightInset;
-    const auto span = height - peakSpanInset;
+    const auto span = peakSpan (height);
     const auto ya = span / 3.0f + peakTop;
     const auto yb = span * 19.0f / 33.0f + peakTop;
 

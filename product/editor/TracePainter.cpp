@@ -16,6 +16,7 @@ namespace
     constexpr int maximumSlabs = 12;
 
     constexpr float cutAlpha = 0.42f;
+    constexpr float sameHeight = 0.02f; ///< input and output closer than this leave no visible cut
     constexpr float inputAlpha = 0.35f;
     constexpr float inputThickness = 1.0f;
     constexpr float outputAlpha = 0.85f;
@@ -120,16 +121,28 @@ void TracePainter::buildPeakPaths (int first, int last, float top)
     for (auto* path : { &inputPath, &outputPath, &aboveOutput, &cutRegion })
         path->clear();
 
-    TraceBuilder input (inputPath), cut (cutRegion), output (outputPath), outputTop (aboveOutput);
+    TraceBuilder input (inputPath), output (outputPath), outputTop (aboveOutput);
     outputTop.add (x[(size_t) first], top);
 
+    auto cutStart = -1;
     for (int j = first; j <= last; ++j)
     {
         const auto index = (size_t) j;
         input.add (x[index], inputY[index]);
-        cut.add (x[index], inputY[index]);
         output.add (x[index], outputY[index]);
         outputTop.add (x[index], outputY[index]);
+
+        // The cut region lights where the input peaks stood above the output peaks: one polygon
+        // per run where the two differ, from the point before it to the point after it (where the
+        // region's width is nil, so nothing else of it is drawn).
+        const auto differs = std::abs (inputY[index] - outputY[index]) > sameHeight;
+        if (differs && cutStart < 0)
+            cutStart = juce::jmax (first, j - 1);
+        if (cutStart >= 0 && (! differs || j == last))
+        {
+            addCutRun (cutStart, j);
+            cutStart = -1;
+        }
     }
     input.finish();
     output.finish();
@@ -138,9 +151,13 @@ void TracePainter::buildPeakPaths (int first, int last, float top)
     outputTop.add (x[(size_t) last], top);
     outputTop.finish();
     aboveOutput.closeSubPath();
+}
 
-    // The cut region runs back along the output trace, newest to oldest: it lights where the
-    // input peaks stood above the output peaks.
+void TracePainter::addCutRun (int first, int last)
+{
+    TraceBuilder cut (cutRegion);
+    for (int j = first; j <= last; ++j)
+        cut.add (x[(size_t) j], inputY[(size_t) j]);
     for (int j = last; j >= first; --j)
         cut.add (x[(size_t) j], outputY[(size_t) j]);
     cut.finish();

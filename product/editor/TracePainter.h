@@ -48,6 +48,7 @@ private:
     template <typename PaintSlab>
     void forEachSlab (juce::Graphics& g, int slabs, PaintSlab&& paintSlab);
     void buildPeakPaths (int first, int last, float top);
+    void addCutRun (int first, int last);
     void buildReductionPaths (int first, int last, float laneTop);
 
     juce::Path inputPath, outputPath, aboveOutput, cutRegion, reductionLine, reductionArea;

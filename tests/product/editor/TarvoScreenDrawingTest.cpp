@@ -304,3 +304,27 @@ TEST_F (ScreenDrawing, PictureOfDenseSteadilyLimitedMaterial)
     frames (40);
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-dense-2x"));
 }
+
+TEST_F (ScreenDrawing, AScreenTooSmallForItsPlotStillPaintsAndReads)
+{
+    push (100, { -6.0f, -3.0f, -2.0f, -14.0f });
+    for (auto size : { juce::Point<int> (30, 100), juce::Point<int> (0, 0), juce::Point<int> (120, 266) })
+    {
+        screen->setSize (size.x, size.y);
+        frame();
+        if (size.x > 0)
+        {
+            EXPECT_TRUE (snapshot().isValid());
+        }
+        EXPECT_TRUE (screen->describeHistoryAt (10.0f).contains ("IN "));
+
+        // A drag on such a screen still moves the ceiling by finite amounts.
+        const auto bead = juce::Point<float> ((float) size.x - 16.0f, TarvoScreen::peakY (-1.0f, (float) size.y));
+        screen->mouseDown (halvex::test::mouseAt (*screen, bead, juce::ModifierKeys::leftButtonModifier));
+        screen->mouseDrag (halvex::test::mouseAt (*screen, bead.translated (0.0f, 5.0f),
+                                                  juce::ModifierKeys::leftButtonModifier, 1, bead));
+        screen->mouseUp (halvex::test::mouseAt (*screen, bead));
+    }
+    EXPECT_TRUE (std::isfinite (processor.ceiling->get()));
+    EXPECT_LT (processor.ceiling->get(), -1.0f) << "the drags moved it";
+}
