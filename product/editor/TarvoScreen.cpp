@@ -12,6 +12,7 @@
 #include "product/editor/TracePainter.h"
 #include "product/engine/TarvoProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo
@@ -37,7 +38,7 @@ namespace
     constexpr int hoverHalfWindow = 60;     ///< points each side of the hovered one
 
     constexpr float defaultGrRange = 12.0f;
-    constexpr std::array<float, 4> allowedGrRanges { 6.0f, 12.0f, 24.0f, 48.0f };
+    constexpr auto allowedGrRanges = varnel::tessel::GrRangeSwitch::ranges;
 
     constexpr float peakScaleSpanDb = 33.0f;
     constexpr float peakScaleTopDb = 3.0f;
@@ -54,6 +55,26 @@ namespace
     constexpr float hoverTextTop = 159.0f;
     constexpr float hoverTextWidth = 416.0f;
     constexpr float hoverTextHeight = 16.0f;
+
+    // Inside the readout boxes: label baselines, value baselines, corner radius, fill.
+    constexpr float labelBaseline = 143.0f;
+    constexpr float valueBaseline = 146.0f;
+    constexpr float boxCorner = 6.0f;
+    constexpr float boxFillAlpha = 0.88f;
+    constexpr float unitGap = 4.0f; ///< between a value and its unit
+
+    // The LUFS scale box spans the loudness scale from -8 to -16 (in peak-scale dB) and more.
+    constexpr float lufsScaleTopDb = -8.0f;
+    constexpr float lufsScaleBottomDb = -16.0f;
+
+    // The ceiling tag, left of the line's start, above it.
+    const juce::Rectangle<float> ceilingTagBox { 48.0f, -27.0f, 142.0f, 22.0f };  ///< y from the line
+    const juce::Rectangle<float> ceilingTagText { 56.0f, -25.0f, 140.0f, 18.0f }; ///< y from the line
+    constexpr float ceilingDash = 6.0f, ceilingGap = 4.0f;
+
+    constexpr float loudnessThickness = 1.4f;
+    constexpr float loudnessDash = 5.0f, loudnessGap = 4.0f;
+    constexpr float reductionFadeDepth = 0.67f; ///< of the range: where the lane's fill has faded
 
     // Hit areas of the ceiling line and its bead.
     constexpr float beadFromRight = 12.0f; ///< from R
@@ -428,21 +449,21 @@ void TarvoScreen::paint (juce::Graphics& g)
 
     if (showLoudnessLine)
     {
-        const float dashes[] = { 5.0f, 4.0f };
-        juce::PathStrokeType (1.4f).createDashedStroke (loudnessDashes, loudnessPath, dashes, 2);
+        const float dashes[] = { loudnessDash, loudnessGap };
+        juce::PathStrokeType (loudnessThickness).createDashedStroke (loudnessDashes, loudnessPath, dashes, 2);
         g.setColour (juce::Colours::white.withAlpha (0.75f));
         g.fillPath (loudnessDashes);
 
         if (hoverX >= 0.0f)
         {
-            const auto ya = peakY (-8.0f, height);
-            const auto yb = peakY (-16.0f, height);
+            const auto ya = peakY (lufsScaleTopDb, height);
+            const auto yb = peakY (lufsScaleBottomDb, height);
             drawCachedBox (g, lufsScale, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, scale, {},
                            &TarvoScreen::drawLufsScale);
         }
     }
 
-    const auto gradientEnd = reductionY (-0.67f * grRange, grRange);
+    const auto gradientEnd = reductionY (-reductionFadeDepth * grRange, grRange);
     traces.paintReduction (g, slabs, laneTop,
                            juce::ColourGradient (reductionAreaColour.withAlpha (0.2f), 0.0f, laneTop,
                                                  reductionAreaColour.withAlpha (0.05f), 0.0f, gradientEnd, false));
@@ -498,11 +519,11 @@ void TarvoScreen::drawCeiling (juce::Graphics& g)
     const auto right = (float) getWidth() - rightInset;
     const auto y = peakY (ceilingDb, (float) getHeight());
 
-    drawDashedLine (g, { plotLeft, y, right - lineEndFromRight, y }, active ? 0.95f : 0.8f, 6.0f, 4.0f);
+    drawDashedLine (g, { plotLeft, y, right - lineEndFromRight, y }, active ? 0.95f : 0.8f, ceilingDash, ceilingGap);
     drawHandle (g, { right - beadFromRight, y }, beadSize, active);
 
-    fillRounded (g, { 48.0f, y - 27.0f, 142.0f, 22.0f }, 4.0f, juce::Colours::black.withAlpha (0.8f));
-    drawRoleText (g, ceilingTag, { 56.0f, y - 25.0f, 140.0f, 18.0f }, active ? 0.95f : 0.85f, 13.0f,
+    fillRounded (g, ceilingTagBox.translated (0.0f, y), 4.0f, juce::Colours::black.withAlpha (0.8f));
+    drawRoleText (g, ceilingTag, ceilingTagText.translated (0.0f, y), active ? 0.95f : 0.85f, 13.0f,
                   juce::Justification::centredLeft, 3);
 }
 
@@ -522,7 +543,7 @@ void TarvoScreen::renderShadedLayer (float scale)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
 
-    const auto zeroDbY = peakSpan (height) / 11.0f + peakTop;
+    const auto zeroDbY = peakY (0.0f, height);
     g.setGradientFill (juce::ColourGradient (outputAreaColour.withAlpha (0.3f), 0.0f, zeroDbY,
                                              outputAreaColour.withAlpha (0.05f), 0.0f, height, false));
     g.fillRect (juce::Rectangle<float> (plotLeft, peakTop, width - rightInset - plotLeft, height - peakTop));
@@ -609,33 +630,34 @@ void TarvoScreen::drawGrBox (juce::Graphics& g)
 {
     const auto x = (float) getWidth() - grBoxFromRight;
 
-    fillRounded (g, { x, boxTop, grBoxWidth, boxHeight }, 6.0f, juce::Colours::black.withAlpha (0.88f));
+    fillRounded (g, { x, boxTop, grBoxWidth, boxHeight }, boxCorner, juce::Colours::black.withAlpha (boxFillAlpha));
     g.setColour (pearl.withAlpha (0.16f));
-    g.drawRoundedRectangle (x + 0.5f, boxTop + 0.5f, grBoxWidth - 1.0f, boxHeight - 1.0f, 6.0f, 1.0f);
+    g.drawRoundedRectangle (x + 0.5f, boxTop + 0.5f, grBoxWidth - 1.0f, boxHeight - 1.0f, boxCorner, 1.0f);
 
     g.setFont (varnel::fonts::label (11.0f, 3));
     g.setColour (pearl.withAlpha (0.55f));
-    varnel::drawSingleLine (g, "GR", std::round (x + 10.0f), 143.0f, juce::Justification::left);
+    varnel::drawSingleLine (g, "GR", std::round (x + 10.0f), labelBaseline, juce::Justification::left);
 
     const auto valueFont = varnel::fonts::value (24.0f, 3);
     const auto valueX = std::round (x + 34.0f);
     g.setFont (valueFont);
     g.setColour (pearl.withAlpha (0.95f));
-    varnel::drawSingleLine (g, grText, valueX, 146.0f, juce::Justification::left);
+    varnel::drawSingleLine (g, grText, valueX, valueBaseline, juce::Justification::left);
 
     g.setFont (varnel::fonts::label (11.0f, 2));
     g.setColour (pearl.withAlpha (0.5f));
-    varnel::drawSingleLine (g, "dB", valueX + std::round (valueFont.getStringWidthFloat (grText)) + 4.0f, 146.0f,
-                            juce::Justification::left);
+    varnel::drawSingleLine (g, "dB", valueX + std::round (valueFont.getStringWidthFloat (grText)) + unitGap,
+                            valueBaseline, juce::Justification::left);
 }
 
 void TarvoScreen::drawLoudnessBox (juce::Graphics& g)
 {
     const auto x = (float) getWidth() - loudnessBoxFromRight;
 
-    fillRounded (g, { x, boxTop, loudnessBoxWidth, boxHeight }, 6.0f, juce::Colours::black.withAlpha (0.88f));
+    fillRounded (g, { x, boxTop, loudnessBoxWidth, boxHeight }, boxCorner,
+                 juce::Colours::black.withAlpha (boxFillAlpha));
     g.setColour (pearl.withAlpha (hoverOnLoudness ? 0.3f : 0.16f));
-    g.drawRoundedRectangle (x + 0.5f, boxTop + 0.5f, loudnessBoxWidth - 1.0f, boxHeight - 1.0f, 6.0f, 1.0f);
+    g.drawRoundedRectangle (x + 0.5f, boxTop + 0.5f, loudnessBoxWidth - 1.0f, boxHeight - 1.0f, boxCorner, 1.0f);
 
     g.setColour (pearl.withAlpha (0.14f));
     for (auto divider : { 138.0f, 232.0f, 336.0f })
@@ -656,20 +678,20 @@ void TarvoScreen::drawLoudnessCell (juce::Graphics& g, float cellX, const juce::
     const auto labelFont = varnel::fonts::label (11.0f, 3);
     g.setFont (labelFont);
     g.setColour (pearl.withAlpha (0.55f));
-    varnel::drawSingleLine (g, label, std::round (cx), 143.0f, juce::Justification::left);
+    varnel::drawSingleLine (g, label, std::round (cx), labelBaseline, juce::Justification::left);
 
     const auto vx = cx + juce::jmax (labelFont.getStringWidthFloat (label), (float) label.length() * 6.4f) + 8.0f;
     const auto valueFont = varnel::fonts::value (big ? 24.0f : 17.0f, 3);
     g.setFont (valueFont);
     g.setColour (pearl.withAlpha (0.95f));
-    varnel::drawSingleLine (g, value, std::round (vx), 146.0f, juce::Justification::left);
+    varnel::drawSingleLine (g, value, std::round (vx), valueBaseline, juce::Justification::left);
 
     if (unit.isNotEmpty())
     {
         g.setFont (varnel::fonts::label (11.0f, 2));
         g.setColour (pearl.withAlpha (0.5f));
-        varnel::drawSingleLine (g, unit, std::round (valueFont.getStringWidthFloat (value) + vx + 4.0f), 146.0f,
-                                juce::Justification::left);
+        varnel::drawSingleLine (g, unit, std::round (valueFont.getStringWidthFloat (value) + vx + unitGap),
+                                valueBaseline, juce::Justification::left);
     }
 }
 
@@ -677,9 +699,8 @@ void TarvoScreen::drawLufsScale (juce::Graphics& g)
 {
     const auto height = (float) getHeight();
     const auto right = (float) getWidth() - rightInset;
-    const auto span = peakSpan (height);
-    const auto ya = span / 3.0f + peakTop;
-    const auto yb = span * 19.0f / 33.0f + peakTop;
+    const auto ya = peakY (lufsScaleTopDb, height);
+    const auto yb = peakY (lufsScaleBottomDb, height);
 
     fillRounded (g, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, 4.0f, juce::Colours::black.withAlpha (0.8f));
 

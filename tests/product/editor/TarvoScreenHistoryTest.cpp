@@ -4,6 +4,7 @@
 #include "framework/processor/StateKeys.h"
 #include "product/editor/ScreenText.h"
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +360,21 @@ TEST_F (ScreenHistory, SettingsAreWrittenToTheStateWithoutUndo)
     tarvo::TarvoScreen reopened (processor);
     EXPECT_EQ (reopened.getGrRange(), 48.0f);
     EXPECT_FALSE (reopened.isLoudnessLineVisible());
+}
+
+TEST_F (ScreenHistory, FramesBetweenReadoutRefreshesAllocateNothing)
+{
+    // Warm up: the ring filled, the readouts built, the display trailing by two points.
+    push (800, { -6.0f, -1.0f, -5.0f, -14.0f });
+    processor.gainReductionDb = -5.0f;
+    frames (61); // the readouts were just refreshed (frames 1, 16, 31, 46, 61)
+
+    halvex::test::AllocationCounter counter;
+    for (int f = 0; f < 12; ++f) // inside one quarter of a second: no readout refresh
+    {
+        push (2, { -6.0f, -1.0f, -5.0f, -14.0f });
+        processor.gainReductionHoldDb = -5.0f;
+        frame();
+    }
+    EXPECT_EQ (counter.allocations(), 0);
 }
