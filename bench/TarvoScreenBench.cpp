@@ -10,8 +10,9 @@
 namespace
 {
 // One display frame of the meter screen with a full history and audio running: the frame step
-// (two new points, the readouts) and the paint of what it repaints (the whole screen) into an
-// image at the given device scale.
+// (two new points, the readouts) and the paint of what it repaints (the whole screen, less the
+// control plate's panel when it lies over the screen) into an image at the given device scale.
+// Needs an X display, like every benchmark that builds components (xvfb-run on a server).
 void meterScreenFrame (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
