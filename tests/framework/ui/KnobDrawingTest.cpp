@@ -163,6 +163,14 @@ TEST_F (KnobDrawingTest, TheGlassKnobSitsOneAboveTheDialCentreAtAFractionOfItsWi
     const auto r = std::round (64.0f / 2.0f / 1.45f);
     EXPECT_NEAR (contact.front()->path.getBounds().getWidth(), 2.0f * r + 0.6f, 1.0e-3f);
     EXPECT_NEAR (contact.front()->path.getBounds().getX(), 32.0f - r, 1.0e-3f);
+    // The pointer follows the shown value: the default 0 dB is 12/42 of the range. The body's
+    // centre, one above the dial's, lands on a whole pixel.
+    const auto pointer = recording->shapesOf (varnel::tessel::glassKnob::pointerColour);
+    ASSERT_EQ (pointer.size(), 1u);
+    const juce::Point<float> centre (32.0f, std::round (17.5f + 32.0f - 1.0f));
+    const auto tip = pointer.front()->path.getBounds().getCentre() - centre;
+    EXPECT_NEAR (juce::radiansToDegrees (std::atan2 (tip.x, -tip.y)), 12.0f / 42.0f * 270.0f - 135.0f, 1.0f);
+
     // The caption's baseline is 4 px above the label's bottom, centred on the knob.
     const auto caption = recording->glyphsOf (captionColour.withAlpha (0.92f));
     ASSERT_FALSE (caption.empty());

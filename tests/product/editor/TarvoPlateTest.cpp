@@ -7,7 +7,9 @@
 #include "product/editor/TarvoPlate.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/ui/MouseEvents.h"
 #include "tests/framework/ui/RecordingContext.h"
+#include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 
@@ -73,8 +75,7 @@ void wheel (juce::Component& target, int notches, juce::ModifierKeys mods = {})
 
 void click (juce::Component& target, float x, float y)
 {
-    target.mouseDown (mouseEvent (target, { x, y }, { x, y }, {}, false));
-    target.mouseUp (mouseEvent (target, { x, y }, { x, y }, {}, false));
+    halvex::test::clickThroughHandlers (target, { x, y }, { x, y });
 }
 
 /** What the processor tells its listeners, as JUCE's VST3 wrapper hears it to pass on to the host:
@@ -531,6 +532,59 @@ TEST (TarvoPlateConstruction, ShowsTheStoredDitherStateAtOnce)
 
     tarvo::TarvoPlate plate (processor);
     EXPECT_EQ (plate.getDitherSegments().getSelectedIndex(), 3);
+}
+
+//==============================================================================
+TEST_F (TarvoPlateTest, InAWindowThePanelTakesClicksAndDragsAndTheScreenTheRest)
+{
+    /** Stands in for the meter screen below the plate: counts the presses that reach it. */
+    struct Screen : juce::Component
+    {
+        int presses = 0;
+        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+    };
+
+    halvex::test::DesktopHost window ({ 60, 60, 732, 516 });
+    ASSERT_TRUE (window.isReady());
+    Screen screen;
+    window.addAndMakeVisible (screen);
+    screen.setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (plate);
+    plate.setBounds (window.getLocalBounds());
+    auto& peer = *window.getPeer();
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    const auto clickAt = [&] (juce::Point<float> at)
+    {
+        halvex::test::sendToPeer (peer, at, left);
+        halvex::test::sendToPeer (peer, at, {});
+    };
+
+    // Beside the panel and in its bevelled-off surroundings: the screen.
+    clickAt ({ 50.0f, 50.0f });
+    clickAt ({ 366.0f, 500.0f });
+    EXPECT_EQ (screen.presses, 2);
+
+    // On the "24" segment: Dither 24-bit, one undo step.
+    processor.undoManager.clearUndoHistory();
+    clickAt ({ 556.0f + 28.0f, 460.0f });
+    EXPECT_EQ (processor.dither->getIndex(), 1);
+    EXPECT_EQ (plate.getDitherSegments().getSelectedIndex(), 1);
+
+    // A drag on the Gain knob: after the 5 px that start it, 105 px up of the 220 px for the whole range.
+    const auto before = processor.gain->get();
+    const juce::Point<float> knob (234.0f, 430.0f);
+    halvex::test::sendToPeer (peer, knob, left);
+    for (const auto dy : { 5.0f, 50.0f, 110.0f })
+        halvex::test::sendToPeer (peer, knob.translated (0.0f, -dy), left);
+    halvex::test::sendToPeer (peer, knob.translated (0.0f, -110.0f), {});
+    EXPECT_NEAR (processor.gain->get() - before, 42.0f * (110.0f - 5.0f) / 220.0f, 0.5f);
+
+    EXPECT_EQ (screen.presses, 2);
+    EXPECT_EQ (undoAll(), 2);
+    EXPECT_EQ (processor.dither->getIndex(), 0);
+    EXPECT_NEAR (processor.gain->get(), before, 1.0e-4f);
+    window.removeChildComponent (&plate);
 }
 
 //==============================================================================
