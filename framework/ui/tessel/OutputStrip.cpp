@@ -53,6 +53,7 @@ namespace
     constexpr float middleWell = 260.0f;
 
     constexpr float columnMargin = 4.0f;
+    constexpr float scaleTolerance = 0.01f;
 
     // Channel bars and their lamps.
     constexpr std::array<float, 2> barLeft { 30.4f, 50.4f };
@@ -336,6 +337,7 @@ void OutputStrip::resized()
     const auto extraRoom = extra != nullptr ? footExtra : 0.0f;
 
     readoutArea = { cx - readoutHalfWidth, readoutTop, readoutWidth, readoutHeight };
+    staticLayer = {}; // the wells, marks and bars move with the layout
 
     const auto foot =
         numKnobs == 0 ? footWithoutKnobs : footPerKnob * (float) (numKnobs - 1) + footFirstKnob + extraRoom;
@@ -363,7 +365,7 @@ void OutputStrip::resized()
 void OutputStrip::paint (juce::Graphics& g)
 {
     const auto finish = getFinish != nullptr ? getFinish() : Finish::purple;
-    paintStaticLayer (g, finish);
+    const auto cached = drawStaticLayer (g, finish);
 
     drawValueText (g, readoutArea, readoutText (shownMax), readoutSize, {}, 1.0f, juce::Justification::centred,
                    readoutColour (shownMax));
@@ -372,7 +374,7 @@ void OutputStrip::paint (juce::Graphics& g)
         if (channels[ch].clip)
             drawClipLamp (g, { channelCentre[ch], lampY }, lampRadius);
 
-    paintBars (g);
+    paintBars (g, cached);
 }
 
 juce::ColourGradient OutputStrip::barGradient (float x, float alpha) const
@@ -390,6 +392,54 @@ juce::ColourGradient OutputStrip::barGradient (float x, float alpha) const
     }
 
     return gradient;
+}
+
+bool OutputStrip::StaticKey::matches (const StaticKey& other) const noexcept
+{
+    return width == other.width && height == other.height && std::abs (scale - other.scale) <= scaleTolerance
+           && phase.getDistanceFrom (other.phase) <= scaleTolerance && finish == other.finish && skin == other.skin;
+}
+
+bool OutputStrip::drawStaticLayer (juce::Graphics& g, Finish finish)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (scale > 0.0f))
+    {
+        paintStaticLayer (g, finish);
+        return false;
+    }
+
+    // The layer is rendered on the device's pixel grid, with the strip's sub-pixel position baked
+    // in, so that every frame blits it 1:1 instead of redrawing the plate, wells and marks; the lit
+    // bars likewise, so that a frame cuts them out instead of filling two gradients per bar.
+    const auto deviceOrigin = getTopLevelComponent()->getLocalPoint (this, juce::Point<float>()) * scale;
+    const juce::Point<float> phase (deviceOrigin.x - std::floor (deviceOrigin.x),
+                                    deviceOrigin.y - std::floor (deviceOrigin.y));
+
+    const StaticKey key { getWidth(), getHeight(), scale, phase, (int) finish, (int) currentPalette().skin };
+    if (! staticLayer.isValid() || ! key.matches (staticKey))
+    {
+        staticKey = key;
+        const auto localToLayer = juce::AffineTransform::scale (scale).translated (phase);
+        layerToLocal = localToLayer.inverted();
+        const auto width = juce::jmax (1, (int) std::ceil ((float) getWidth() * scale + phase.x));
+        const auto height = juce::jmax (1, (int) std::ceil ((float) getHeight() * scale + phase.y));
+
+        staticLayer = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics layer (staticLayer);
+        layer.addTransform (localToLayer);
+        paintStaticLayer (layer, finish);
+
+        litBars = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics bars (litBars);
+        bars.addTransform (localToLayer);
+        paintFullBars (bars);
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (staticLayer, layerToLocal);
+    return true;
 }
 
 void OutputStrip::paintStaticLayer (juce::Graphics& g, Finish finish)
@@ -446,10 +496,29 @@ void OutputStrip::paintStaticLayer (juce::Graphics& g, Finish finish)
     drawCaption (g, "R", channelCentre[1], captionY, channelCaptionSize, channelCaptionAlpha, 0.0f);
 }
 
-void OutputStrip::paintBars (juce::Graphics& g)
+void OutputStrip::paintFullBars (juce::Graphics& g)
+{
+    const auto scale = pixelScale (g);
+    const auto top = snapToPixels (dbToY (0.0f), scale);
+    const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
+
+    for (const auto x : barLeft)
+    {
+        const juce::Rectangle<float> bar (x, top, barWidth, foot - top);
+        g.setGradientFill (barGradient (x, 1.0f));
+        g.fillRect (bar);
+        g.setGradientFill (barGloss (x, 1.0f));
+        g.fillRect (bar);
+    }
+}
+
+void OutputStrip::paintBars (juce::Graphics& g, bool cached)
 {
     const auto scale = pixelScale (g);
     const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
     for (size_t ch = 0; ch < channels.size(); ++ch)
     {
@@ -460,10 +529,21 @@ void OutputStrip::paintBars (juce::Graphics& g)
         {
             const auto top = snapToPixels (dbToY (channel.bar), scale);
             const juce::Rectangle<float> bar (x, top, barWidth, foot - top);
-            g.setGradientFill (barGradient (x, 1.0f));
-            g.fillRect (bar);
-            g.setGradientFill (barGloss (x, 1.0f));
-            g.fillRect (bar);
+
+            // The bar's colours belong to the scale, not to the bar: cut it from the full bar.
+            if (cached)
+            {
+                g.setFillType (juce::FillType (litBars, layerToLocal));
+                g.fillRect (bar);
+            }
+            else
+            {
+                g.setGradientFill (barGradient (x, 1.0f));
+                g.fillRect (bar);
+                g.setGradientFill (barGloss (x, 1.0f));
+                g.fillRect (bar);
+            }
+
             g.setColour (juce::Colours::white.withAlpha (barTopLineAlpha));
             g.fillRect (juce::Rectangle<float> (x, top, barWidth, 1.0f / scale));
         }

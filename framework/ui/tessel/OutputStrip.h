@@ -74,7 +74,7 @@ public:
 
     /** The per-frame step at time `nowSeconds`: takes the source's levels, advances the ballistics
         by the frame step (1/60 s on the first frame, 0 backwards, at most 0.1 s) and repaints the
-        meter column when anything drawn there changed. Does not allocate. */
+        meter column when anything drawn there changed. Allocates nothing of its own. */
     void update (double nowSeconds);
 
     /** The y position (pixels) of a level in dB: 0 dB 4.8 px below the well's top, -24 dB at 62 %
@@ -101,6 +101,11 @@ public:
     /** What update() repaints: the meter column from the top with the readout. */
     juce::Rectangle<int> getColumnArea() const noexcept;
 
+    /** The layer that changes only with the size, scale, finish and skin: the plate, caption shade
+        and caption, both wells, the unlit lamps, the scale marks, the empty bar tracks and the
+        channel captions. paint() draws it from an image kept at the device scale. */
+    void paintStaticLayer (juce::Graphics& g, Finish finish);
+
     /** Resets holds, lamps and the readout and runs the reset hook; any mouse button. */
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
@@ -117,10 +122,26 @@ private:
         bool operator== (const Shown& other) const noexcept;
     };
 
+    /** What the static layer image was rendered for. */
+    struct StaticKey
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f;       ///< device pixels per pixel
+        juce::Point<float> phase; ///< sub-pixel offset of the strip's origin on the device
+        int finish = -1, skin = -1;
+
+        bool matches (const StaticKey& other) const noexcept;
+    };
+
     Shown shownNow() const noexcept;
     void reset();
-    void paintStaticLayer (juce::Graphics& g, Finish finish);
-    void paintBars (juce::Graphics& g);
+    /** Blits the static layer, rendering it (and the lit bars) first when its key changed.
+        Returns false when the context has no usable scale and the layer was drawn directly. */
+    bool drawStaticLayer (juce::Graphics& g, Finish finish);
+    /** Fills both channels' bars over the whole scale: the image the bars are cut from. */
+    void paintFullBars (juce::Graphics& g);
+    /** The bars, their top lines and the holds; the bars cut from the lit-bar image when `cached`. */
+    void paintBars (juce::Graphics& g, bool cached);
     /** The bar colours over the scale from -60 to 0 dB at x, alphas multiplied by `alpha`. */
     juce::ColourGradient barGradient (float x, float alpha) const;
 
@@ -140,6 +161,10 @@ private:
     juce::Rectangle<float> meterArea;
     juce::Rectangle<float> readoutArea;
     PlateCache plate;
+    juce::Image staticLayer;            ///< paintStaticLayer at the device scale; invalid until painted
+    juce::Image litBars;                ///< paintFullBars on the same pixel grid
+    juce::AffineTransform layerToLocal; ///< from those images' pixels to the strip's coordinates
+    StaticKey staticKey;
     FrameStep frameStep;
     FrameCallback frameCallback;
     Shown lastShown;

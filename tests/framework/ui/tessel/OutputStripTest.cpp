@@ -391,12 +391,16 @@ struct Painted
     juce::Image image;
     RecordingContext context;
 
-    explicit Painted (OutputStrip& strip)
+    /** The strip's paint, or only its static layer (which paint() blits from an image). */
+    explicit Painted (OutputStrip& strip, bool staticLayerOnly = false)
         : image (juce::Image::ARGB, strip.getWidth() * 2, strip.getHeight() * 2, true), context (image)
     {
         juce::Graphics g (context);
         g.addTransform (juce::AffineTransform::scale (2.0f));
-        strip.paint (g);
+        if (staticLayerOnly)
+            strip.paintStaticLayer (g, varnel::tessel::Finish::purple);
+        else
+            strip.paint (g);
     }
 
     size_t shapesIn (juce::Colour colour) const { return context.shapesOf (colour).size(); }
@@ -411,21 +415,17 @@ struct Painted
         return count;
     }
 
-    juce::String textIn (juce::Colour colour) const
-    {
-        juce::String text;
-        for (const auto* glyph : context.glyphsOf (colour))
-            text << juce::String::charToString ((juce::juce_wchar) glyph->glyph);
-        return text;
-    }
+    size_t glyphsIn (juce::Colour colour) const { return context.glyphsOf (colour).size(); }
 };
 } // namespace
 
 TEST_F (OutputStripTest, AtRestTheStripDrawsItsTenMarksAndNoBarsLampsOrNumber)
 {
-    const Painted painted (strip);
+    const Painted layer (strip, true);
+    EXPECT_EQ (layer.shapesIn (markColour.withAlpha (0.35f)), 10u); // one tick per mark
+    EXPECT_EQ (layer.glyphsIn (markColour.withAlpha (0.9f)), 1u);   // "0" is the brightest
 
-    EXPECT_EQ (painted.shapesIn (markColour.withAlpha (0.35f)), 10u); // one tick per mark
+    const Painted painted (strip);
     EXPECT_EQ (painted.shapesIn (juce::Colours::white.withAlpha (0.55f)), 0u);
     EXPECT_EQ (painted.shapesIn (varnel::tessel::clipRed), 0u);
     EXPECT_EQ (painted.glowsOf (varnel::tessel::clipRed.withAlpha (0.5f)), 0u);
@@ -455,6 +455,106 @@ TEST_F (OutputStripTest, BelowMinus60TheBarsAndHoldsAreNotDrawn)
 
     EXPECT_EQ (painted.shapesIn (juce::Colours::white.withAlpha (0.55f)), 1u);
     EXPECT_EQ (painted.shapesIn (juce::Colours::white.withAlpha (0.95f)), 1u);
+}
+
+namespace
+{
+/** The largest difference of any channel of any pixel in `area` (device pixels) of two images. */
+int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int largest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(),
+                                  p.getAlpha() - q.getAlpha() })
+                largest = juce::jmax (largest, std::abs (d));
+        }
+    return largest;
+}
+} // namespace
+
+TEST_F (OutputStripTest, TheCachedStaticLayerLandsOnTheSamePixelsAsDrawingItDirectly)
+{
+    // A strip whose origin falls between device pixels (7 x 1.5 = 10.5).
+    constexpr float scale = 1.5f;
+    struct Parent : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (varnel::tessel::glassBlack); }
+    } parent;
+    parent.setSize (90, 510);
+    parent.addAndMakeVisible (strip);
+    strip.setTopLeftPosition (7, 3);
+
+    const auto cached = parent.createComponentSnapshot (parent.getLocalBounds(), true, scale);
+
+    juce::Image direct (juce::Image::ARGB, cached.getWidth(), cached.getHeight(), true);
+    {
+        juce::Graphics g (direct);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.fillAll (varnel::tessel::glassBlack);
+        g.addTransform (juce::AffineTransform::translation (7.0f, 3.0f));
+        strip.paintStaticLayer (g, varnel::tessel::Finish::purple);
+    }
+
+    // The marks and the plate left of the wells: only compositing rounding may differ.
+    EXPECT_LE (largestDifference (cached, direct, { 11, 5, 28, 700 }), 3);
+}
+
+TEST_F (OutputStripTest, ABarsColoursBelongToTheScaleSoALowBarMatchesAFullOneBelowItsTop)
+{
+    constexpr float scale = 1.5f;
+    struct Parent : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (varnel::tessel::glassBlack); }
+    } parent;
+    parent.setSize (90, 510);
+    parent.addAndMakeVisible (strip);
+    strip.setTopLeftPosition (7, 3);
+
+    pushLevels (source, { 0.0, 0.0 });
+    frame();
+    const auto full = parent.createComponentSnapshot (parent.getLocalBounds(), true, scale);
+
+    varnel::LevelMeterSource lowSource;
+    OutputStrip low { lowSource, {}, "True Peak" };
+    parent.removeChildComponent (&strip);
+    parent.addAndMakeVisible (low);
+    low.setBounds (7, 3, stripWidth, stripHeight);
+    low.update (1.0);
+    pushLevels (lowSource, { -20.0, -20.0 });
+    low.update (1.1);
+    const auto partial = parent.createComponentSnapshot (parent.getLocalBounds(), true, scale);
+
+    // Device rows from just under the -20 dB top (and its top line) to the foot, across both bars.
+    const auto top = (int) std::ceil ((3.0f + low.dbToY (-20.0f)) * scale) + 3;
+    const auto foot = (int) std::floor ((3.0f + low.dbToY (-60.0f)) * scale);
+    const juce::Rectangle<int> belowTop ((int) std::ceil ((7.0f + 30.4f) * scale), top,
+                                         (int) std::floor (34.4f * scale), foot - top);
+    EXPECT_EQ (largestDifference (full, partial, belowTop), 0);
+
+    // Above the low bar's top the full bar is lit and the low one shows the empty track.
+    EXPECT_GT (largestDifference (full, partial,
+                                  belowTop.withY ((int) ((3.0f + low.dbToY (-6.0f)) * scale)).withHeight (20)),
+               60);
+}
+
+TEST_F (OutputStripTest, AChangeOfFinishShowsAtTheNextPaint)
+{
+    auto finish = varnel::tessel::Finish::purple;
+    strip.getFinish = [&finish] { return finish; };
+    const auto area = strip.getLocalBounds();
+
+    const auto purple = strip.createComponentSnapshot (area, true, 2.0f);
+    finish = varnel::tessel::Finish::black;
+    const auto black = strip.createComponentSnapshot (area, true, 2.0f);
+    finish = varnel::tessel::Finish::purple;
+    const auto purpleAgain = strip.createComponentSnapshot (area, true, 2.0f);
+
+    const juce::Rectangle<int> plateFace { 10, 700, 30, 100 };
+    EXPECT_GT (largestDifference (purple, black, plateFace), 20);
+    EXPECT_EQ (largestDifference (purple, purpleAgain, purple.getBounds()), 0);
 }
 
 //==============================================================================
