@@ -68,6 +68,55 @@ namespace
     private:
         const std::function<float (const juce::String&)> readText;
     };
+
+    /** A choice parameter whose typed text is a choice's name (exact, then ignoring case and
+        blanks); "-inf" and "inf" name the first and last choice, anything else keeps the value. */
+    class TypedTextChoice final : public juce::AudioParameterChoice
+    {
+    public:
+        using AudioParameterChoice::AudioParameterChoice;
+
+        float getValueForText (const juce::String& text) const override
+        {
+            auto index = choices.indexOf (text);
+            if (index < 0)
+                index = choices.indexOf (text.trim(), true);
+
+            if (index < 0)
+            {
+                const auto typed = readTypedNumber (text);
+                if (! typed.has_value() || ! std::isinf (*typed))
+                    return convertTo0to1 ((float) getIndex());
+
+                index = *typed < 0.0f ? 0 : choices.size() - 1;
+            }
+
+            return convertTo0to1 ((float) index);
+        }
+    };
+
+    /** A boolean parameter whose typed text is on/yes/true, off/no/false (any case) or a number
+        (0.5 and above is on); anything else keeps the value. */
+    class TypedTextBool final : public juce::AudioParameterBool
+    {
+    public:
+        using AudioParameterBool::AudioParameterBool;
+
+        float getValueForText (const juce::String& text) const override
+        {
+            const auto word = text.trim().toLowerCase();
+            if (word == "on" || word == "yes" || word == "true")
+                return 1.0f;
+            if (word == "off" || word == "no" || word == "false")
+                return 0.0f;
+
+            const auto typed = readTypedNumber (text);
+            if (! typed.has_value())
+                return get() ? 1.0f : 0.0f;
+
+            return *typed >= 0.5f ? 1.0f : 0.0f;
+        }
+    };
 } // namespace
 
 juce::String formatDecibels (float valueDb, bool showPlus)
@@ -187,23 +236,25 @@ std::unique_ptr<juce::AudioParameterFloat> timeMs (const juce::String& id, const
 std::unique_ptr<juce::AudioParameterChoice> choice (const juce::String& id, const juce::String& name,
                                                     const juce::StringArray& choices, int defaultIndex)
 {
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, parameterVersion }, name, choices,
-                                                         defaultIndex);
+    return std::make_unique<TypedTextChoice> (juce::ParameterID { id, parameterVersion }, name, choices, defaultIndex);
 }
 
 std::unique_ptr<juce::AudioParameterChoice> choiceNoAutomation (const juce::String& id, const juce::String& name,
                                                                 const juce::StringArray& choices, int defaultIndex)
 {
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, parameterVersion }, name, choices,
-                                                         defaultIndex,
-                                                         juce::AudioParameterChoiceAttributes().withAutomatable (
-                                                             false));
+    return std::make_unique<TypedTextChoice> (juce::ParameterID { id, parameterVersion }, name, choices, defaultIndex,
+                                              juce::AudioParameterChoiceAttributes().withAutomatable (false));
+}
+
+std::unique_ptr<juce::AudioParameterBool> toggle (const juce::String& id, const juce::String& name, bool defaultValue)
+{
+    return std::make_unique<TypedTextBool> (juce::ParameterID { id, parameterVersion }, name, defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterBool> toggleNoAutomation (const juce::String& id, const juce::String& name,
                                                               bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, parameterVersion }, name, defaultValue,
-                                                       juce::AudioParameterBoolAttributes().withAutomatable (false));
+    return std::make_unique<TypedTextBool> (juce::ParameterID { id, parameterVersion }, name, defaultValue,
+                                            juce::AudioParameterBoolAttributes().withAutomatable (false));
 }
 } // namespace varnel::params

@@ -67,7 +67,8 @@ std::unique_ptr<juce::AudioParameterFloat> percent (const juce::String& id, cons
 std::unique_ptr<juce::AudioParameterFloat> timeMs (const juce::String& id, const juce::String& name, float minimum,
                                                    float maximum, float defaultValue);
 
-/** An automatable choice parameter. */
+/** An automatable choice parameter. Typed text is a choice's name (exact, then ignoring case and
+    blanks); "-inf" and "inf" name the first and last choice; other text keeps the value. */
 std::unique_ptr<juce::AudioParameterChoice> choice (const juce::String& id, const juce::String& name,
                                                     const juce::StringArray& choices, int defaultIndex);
 
@@ -75,7 +76,11 @@ std::unique_ptr<juce::AudioParameterChoice> choice (const juce::String& id, cons
 std::unique_ptr<juce::AudioParameterChoice> choiceNoAutomation (const juce::String& id, const juce::String& name,
                                                                 const juce::StringArray& choices, int defaultIndex);
 
-/** A boolean parameter that the host does not offer for automation. */
+/** An automatable boolean parameter. Typed text is on/yes/true, off/no/false (any case) or a
+    number, 0.5 and above being on; other text keeps the value. */
+std::unique_ptr<juce::AudioParameterBool> toggle (const juce::String& id, const juce::String& name, bool defaultValue);
+
+/** A boolean parameter that the host does not offer for automation; typed text as for toggle. */
 std::unique_ptr<juce::AudioParameterBool> toggleNoAutomation (const juce::String& id, const juce::String& name,
                                                               bool defaultValue);
 } // namespace varnel::params

@@ -116,8 +116,7 @@ varnel::VarnelProcessor::ParameterList TarvoProcessor::createLayout()
     list.push_back (params::choiceNoAutomation (ids::oversampling, "True Peak", { "Off", "2x", "4x", "8x", "16x" }, 2));
     list.push_back (params::choice (ids::dither, "Dither", { "Off", "24-bit", "16-bit" }, 0));
     list.push_back (params::toggleNoAutomation (ids::autoRelease, "Auto Release", false));
-    list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::noiseShaping, 1 },
-                                                                "Noise Shaping", false));
+    list.push_back (params::toggle (ids::noiseShaping, "Noise Shaping", false));
     list.push_back (params::percent (ids::link, "Stereo Link", 0.0f, 100.0f, 100.0f));
     return list;
 }

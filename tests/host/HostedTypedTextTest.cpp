@@ -50,3 +50,52 @@ TEST (HostedTypedText, InfinitiesGoToTheRangeEndsAndTextWithoutANumberKeepsTheVa
                "-30.0 dB");
     plugin->releaseResources();
 }
+
+TEST (HostedTypedText, ChoicesAndSwitchesReadTheirNamesAndKeepTheValueForOtherText)
+{
+    auto plugin = halvex::test::loadBuiltPlugin (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    // Style on Loud (2 of 0..3), Dither on 24-bit (1 of 0..2), the switches on.
+    const std::pair<const char*, float> settings[] = {
+        { "Style", 2.0f / 3.0f }, { "Dither", 0.5f }, { "Noise Shaping", 1.0f }, { "Bypass", 1.0f }
+    };
+    for (auto [name, value] : settings)
+    {
+        auto* p = halvex::test::findHostedParameter (*plugin, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (value);
+    }
+
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+
+    struct Case
+    {
+        const char* parameter;
+        const char* typed;
+        float expected;
+    };
+    const Case cases[] = {
+        { "Style", "Punchy", 1.0f / 3.0f }, { "Style", " safe ", 1.0f },
+        { "Style", "abc", 2.0f / 3.0f }, // unknown text keeps Loud
+        { "Style", "", 2.0f / 3.0f },       { "Style", "-inf", 0.0f },
+        { "Style", "inf", 1.0f },           { "Dither", "16-bit", 1.0f },
+        { "Dither", "Off", 0.0f },          { "Dither", "32-bit", 0.5f },
+        { "Noise Shaping", "off", 0.0f },   { "Noise Shaping", "abc", 1.0f },
+        { "Noise Shaping", "0", 0.0f },     { "Bypass", "No", 0.0f },
+        { "Bypass", "nan", 1.0f },          { "Bypass", "-inf", 0.0f },
+        { "Bypass", "TRUE", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* p = halvex::test::findHostedParameter (*plugin, c.parameter);
+        EXPECT_NEAR (p->getValueForText (c.typed), c.expected, 1.0e-6f) << c.parameter << " '" << c.typed << "'";
+    }
+
+    plugin->releaseResources();
+}
