@@ -412,7 +412,13 @@ bool OutputStrip::drawStaticLayer (juce::Graphics& g, Finish finish)
     // The layer is rendered on the device's pixel grid, with the strip's sub-pixel position baked
     // in, so that every frame blits it 1:1 instead of redrawing the plate, wells and marks; the lit
     // bars likewise, so that a frame cuts them out instead of filling two gradients per bar.
-    const auto deviceOrigin = getTopLevelComponent()->getLocalPoint (this, juce::Point<float>()) * scale;
+    // The top-level window's device pixels are its own units times the scale of the context
+    // without the transforms between it and the strip (an editor scales its content as one).
+    const auto* topLevel = getTopLevelComponent();
+    const auto ownScale = juce::Component::getApproximateScaleFactorForComponent (this)
+                          / juce::Component::getApproximateScaleFactorForComponent (topLevel);
+    const auto topLevelScale = ownScale > 0.0f ? scale / ownScale : scale;
+    const auto deviceOrigin = topLevel->getLocalPoint (this, juce::Point<float>()) * topLevelScale;
     const juce::Point<float> phase (deviceOrigin.x - std::floor (deviceOrigin.x),
                                     deviceOrigin.y - std::floor (deviceOrigin.y));
 

@@ -477,29 +477,48 @@ int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
 
 TEST_F (OutputStripTest, TheCachedStaticLayerLandsOnTheSamePixelsAsDrawingItDirectly)
 {
-    // A strip whose origin falls between device pixels (7 x 1.5 = 10.5).
-    constexpr float scale = 1.5f;
-    struct Parent : juce::Component
+    // The strip's origin falls between device pixels: placed at (7, 3) in content at (4, 2) in a
+    // window painted at 1.25, and in content that the window scales by 1.25 (as an editor scales its
+    // content) painted at 1.2. The window's size times its scale is whole, so the snapshot scales
+    // both ways alike; no phase is exactly half a pixel, where glyphs round either way by float noise.
+    struct Case
     {
-        void paint (juce::Graphics& g) override { g.fillAll (varnel::tessel::glassBlack); }
-    } parent;
-    parent.setSize (90, 510);
-    parent.addAndMakeVisible (strip);
-    strip.setTopLeftPosition (7, 3);
-
-    const auto cached = parent.createComponentSnapshot (parent.getLocalBounds(), true, scale);
-
-    juce::Image direct (juce::Image::ARGB, cached.getWidth(), cached.getHeight(), true);
+        float windowScale;
+        float contentScale;
+    };
+    for (const auto& c : { Case { 1.25f, 1.0f }, Case { 1.2f, 1.25f } })
     {
-        juce::Graphics g (direct);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.fillAll (varnel::tessel::glassBlack);
-        g.addTransform (juce::AffineTransform::translation (7.0f, 3.0f));
-        strip.paintStaticLayer (g, varnel::tessel::Finish::purple);
+        struct Window : juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (varnel::tessel::glassBlack); }
+        } window;
+        juce::Component content;
+        window.setSize (100, 640);
+        window.addAndMakeVisible (content);
+        content.setBounds (0, 0, 90, 510);
+        content.setTransform (juce::AffineTransform::scale (c.contentScale).translated (4.0f, 2.0f));
+        content.addAndMakeVisible (strip);
+        strip.setTopLeftPosition (7, 3);
+
+        const auto cached = window.createComponentSnapshot (window.getLocalBounds(), true, c.windowScale);
+
+        juce::Image direct (juce::Image::ARGB, cached.getWidth(), cached.getHeight(), true);
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale (c.windowScale));
+            g.fillAll (varnel::tessel::glassBlack);
+            g.addTransform (content.getTransform());
+            g.addTransform (juce::AffineTransform::translation (7.0f, 3.0f));
+            strip.paintStaticLayer (g, varnel::tessel::Finish::purple);
+        }
+
+        // The marks and the plate left of the wells: only compositing rounding may differ.
+        const auto scale = c.windowScale * c.contentScale;
+        const auto left = juce::roundToInt ((4.0f + 7.0f * c.contentScale) * c.windowScale) + 1;
+        EXPECT_LE (largestDifference (cached, direct, { left, 10, juce::roundToInt (18.0f * scale), 600 }), 3)
+            << c.contentScale;
+        content.removeChildComponent (&strip);
     }
-
-    // The marks and the plate left of the wells: only compositing rounding may differ.
-    EXPECT_LE (largestDifference (cached, direct, { 11, 5, 28, 700 }), 3);
 }
 
 TEST_F (OutputStripTest, ABarsColoursBelongToTheScaleSoALowBarMatchesAFullOneBelowItsTop)
