@@ -52,12 +52,20 @@ float cachedPaintScale (juce::Graphics& g, juce::Component& component, float lo,
 void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce::Image& image,
                        juce::Point<float> offset, float scale)
 {
+    // The device grid is the top-level window's: its units times the scale of the context without
+    // the transforms between it and the component (an editor scales its content as one).
     const auto* top = component.getTopLevelComponent();
-    const auto position = top->getLocalPoint (&component, juce::Point<float>());
-    const auto dx = std::round ((position.x + offset.x) * scale) / scale - position.x;
-    const auto dy = std::round ((position.y + offset.y) * scale) / scale - position.y;
+    const auto origin = top->getLocalPoint (&component, juce::Point<float>());
+    const auto ownScale = juce::Component::getApproximateScaleFactorForComponent (&component)
+                          / juce::Component::getApproximateScaleFactorForComponent (top);
+    const auto contentScale = ownScale > 0.0f ? ownScale : 1.0f;
+    const auto topScale = scale / contentScale;
 
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (dx, dy));
+    const auto device = (origin + offset * contentScale) * topScale;
+    const juce::Point<float> snapped (std::round (device.x), std::round (device.y));
+    const auto local = (snapped / topScale - origin) / contentScale;
+
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (local.x, local.y));
 }
 
 void drawRoleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float alpha, float height,

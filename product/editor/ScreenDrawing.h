@@ -12,7 +12,8 @@ namespace tarvo
 float cachedPaintScale (juce::Graphics& g, juce::Component& component, float lo, float hi);
 
 /** Draws an image rendered at `scale` pixels per unit with its top-left at `offset` (component
-    units), moved so that its pixels fall on whole device pixels. */
+    units), moved so that its pixels fall on whole device pixels of the top-level window, also
+    when the component sits in content that is scaled as one. */
 void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce::Image& image,
                        juce::Point<float> offset, float scale);
 

@@ -140,3 +140,47 @@ TEST (ScreenDrawingRoutines, ALayerRenderedAtTwiceTheDeviceScaleIsDrawnLikeADire
     }
     EXPECT_EQ (atTwo.getPixelAt (21 + 6, 15 + 4), rendered.getPixelAt (6, 4));
 }
+
+TEST (ScreenDrawingRoutines, ASnappedImageLandsOnWholeDevicePixelsAlsoInScaledContent)
+{
+    // A one-pixel white column, drawn 1:1 by a component at (7, 3) in content at (4, 2): in a window
+    // painted at 1.5, and in content that the window scales by 1.25 painted at 1.2 (1.5 in all).
+    struct Drawer : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            juce::Image column (juce::Image::RGB, 3, 6, true);
+            for (int y = 0; y < 6; ++y)
+                column.setPixelAt (0, y, juce::Colours::white);
+            tarvo::drawImageSnapped (g, *this, column, { 2.3f, 1.0f }, deviceScale);
+        }
+        float deviceScale = 1.0f;
+    };
+
+    for (auto [windowScale, contentScale] : { std::pair { 1.5f, 1.0f }, std::pair { 1.2f, 1.25f } })
+    {
+        juce::Component window, content;
+        Drawer drawer;
+        window.setSize (40, 30);
+        window.addAndMakeVisible (content);
+        content.setBounds (0, 0, 30, 20);
+        content.setTransform (juce::AffineTransform::scale (contentScale).translated (4.0f, 2.0f));
+        content.addAndMakeVisible (drawer);
+        drawer.setBounds (7, 3, 10, 10);
+        drawer.deviceScale = windowScale * contentScale;
+
+        const auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, windowScale);
+        const auto row = juce::roundToInt ((2.0f + (3.0f + 2.0f) * contentScale) * windowScale);
+        int lit = 0, partly = 0;
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto brightness = picture.getPixelAt (x, row).getBrightness();
+            lit += brightness > 0.95f ? 1 : 0;
+            partly += brightness > 0.05f && brightness <= 0.95f ? 1 : 0;
+        }
+        EXPECT_EQ (lit, 1) << contentScale;
+        EXPECT_EQ (partly, 0) << contentScale;
+        content.removeChildComponent (&drawer);
+        window.removeChildComponent (&content);
+    }
+}
