@@ -1,4 +1,5 @@
 #include "framework/ui/VarnelEditor.h"
+#include "framework/ui/Help.h"
 
 #include "framework/processor/StateKeys.h"
 #include "product/editor/TarvoEditor.h"
@@ -451,8 +452,12 @@ TEST_F (VarnelEditorTest, TheFooterShowsTheHelpOfTheChipUnderTheMouseInTheScaled
     halvex::test::sendToPeer (*peer, { 666.0f * 1.5f, 585.0f * 1.5f });
     EXPECT_EQ (editor->footer.getHelpText(), editor->deltaChip.getDescription());
 
-    halvex::test::sendToPeer (*peer, { 400.0f * 1.5f, 300.0f * 1.5f });
+    // Over the header's empty middle: nothing there has help.
+    halvex::test::sendToPeer (*peer, { 400.0f * 1.5f, 4.0f * 1.5f });
     EXPECT_EQ (editor->footer.getHelpText(), "");
+
+    halvex::test::sendToPeer (*peer, { 300.0f * 1.5f, 200.0f * 1.5f });
+    EXPECT_EQ (editor->footer.getHelpText(), varnel::findHelp (&editor->getScreen()));
 
     // A click through the window reaches the chip.
     const juce::Point<float> bypassMiddle { 764.0f * 1.5f, 585.0f * 1.5f };

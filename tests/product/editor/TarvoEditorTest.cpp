@@ -103,7 +103,6 @@ TEST_F (TarvoEditorTest, PicturesOfTheWholeEditorAtBaseSizeAndOneAndAHalfTimes)
 
     const auto base = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (base.getWidth(), 820);
-    EXPECT_EQ (base.getPixelAt (400, 300), varnel::tessel::glassBlack) << "the empty content area";
     EXPECT_TRUE (halvex::test::writePicture (base, "editor-820x600"));
 
     editor->setInterfaceScale (1.5f);
