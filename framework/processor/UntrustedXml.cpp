@@ -593,8 +593,14 @@ std::optional<juce::String> readUntrustedText (const juce::File& file, juce::int
     if (hasUtf16Mark (*data))
         return decodeUtf16 (*data);
 
+    // A zero byte ends JUCE's strings; text files hold none.
     const auto skip = utf8MarkLength (*data);
-    return untrustedXml::textFromUtf8 (static_cast<const char*> (data->getData()) + skip, data->getSize() - skip);
+    const auto* bytes = static_cast<const char*> (data->getData()) + skip;
+    const auto numBytes = data->getSize() - skip;
+    if (std::memchr (bytes, 0, numBytes) != nullptr)
+        return std::nullopt;
+
+    return untrustedXml::textFromUtf8 (bytes, numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maxBytes)

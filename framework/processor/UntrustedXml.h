@@ -71,7 +71,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file,
 std::optional<juce::MemoryBlock> readUntrustedFile (const juce::File& file, juce::int64 maxBytes);
 
 /** A small text file's contents (UTF-8 with or without a byte-order mark, or UTF-16 with one),
-    read as readUntrustedFile does; nothing when the bytes are not valid text. */
+    read as readUntrustedFile does; nothing when the bytes are not valid text (zero bytes
+    included). */
 std::optional<juce::String> readUntrustedText (const juce::File& file, juce::int64 maxBytes);
 
 /** The element as a tree, like juce::ValueTree::fromXml but skipping text content (which JUCE
