@@ -353,6 +353,9 @@ namespace untrustedXml
 
             // Inside the root element, until it closes. JUCE makes one text element of each run of
             // text (comments included) that holds more than blanks, and one of each CDATA section.
+            // Processing instructions are refused here: JUCE's parser loops for ever on one that
+            // text follows (it skips the instruction, meets the text, steps back before the
+            // instruction to read the text, and stops there again).
             bool content()
             {
                 bool textCounted = false;
@@ -382,11 +385,6 @@ namespace untrustedXml
                         else if (startsWith ("<![CDATA["))
                         {
                             if (! countElement() || ! skipPast (9, "]]>"))
-                                return false;
-                        }
-                        else if (startsWith ("<?"))
-                        {
-                            if (! skipPast (2, "?>"))
                                 return false;
                         }
                         else if (startsElement())

@@ -11,11 +11,13 @@ namespace varnel
     reaches JUCE's parser.
 
     JUCE's XmlDocument expands entities from a document's own DTD recursively, recurses once per
-    nesting level and appends character by character to its strings, so a few hundred crafted
-    bytes can overflow the stack and a few megabytes can take minutes. Before JUCE sees the text,
+    nesting level, appends character by character to its strings and never returns from a
+    processing instruction that text follows inside an element, so a few crafted bytes can
+    overflow the stack or hang the host and a few megabytes can take minutes. Before JUCE sees the text,
     a linear scan checks it against a strict subset of XML that holds everything this system
     writes and refuses, without building anything:
-    - any declaration other than comments and CDATA sections (DOCTYPE, ENTITY, ...),
+    - any declaration other than comments and CDATA sections (DOCTYPE, ENTITY, ...), and
+      processing instructions other than those before the root element,
     - any reference other than the five predefined entities and numeric character references,
     - text that is not valid UTF-8, names other than plain ASCII XML names, mismatched tags,
     - and documents beyond the limits below, each far above what the system writes.
