@@ -49,6 +49,18 @@ namespace untrustedXml
 
             while (p < end)
             {
+                // Most of any document is ASCII: eight bytes at a time.
+                if (end - p >= 8)
+                {
+                    juce::uint64 word;
+                    std::memcpy (&word, p, sizeof (word));
+                    if ((word & 0x8080808080808080ull) == 0)
+                    {
+                        p += 8;
+                        continue;
+                    }
+                }
+
                 const auto lead = *p;
                 if (lead < 0x80)
                 {
@@ -264,32 +276,22 @@ namespace untrustedXml
                 const auto quote = *p++;
                 const auto* start = p;
 
-                for (;;)
-                {
-                    if (p >= end || p - start > maximumAttributeValueBytes)
-                        return false;
-
-                    const auto c = *p;
-                    if (c == quote)
-                        break;
-                    if (c == '<')
-                        return false;
-
-                    if (c == '&')
-                    {
-                        if (! reference())
-                            return false;
-                    }
-                    else
-                    {
-                        ++p;
-                    }
-                }
-
-                if (p - start > maximumAttributeValueBytes)
+                // The closing quote within the limit, then what lies before it.
+                const auto searched = juce::jmin ((size_t) (end - p), (size_t) maximumAttributeValueBytes + 1);
+                const auto* close = static_cast<const unsigned char*> (std::memchr (p, quote, searched));
+                if (close == nullptr || close - start > maximumAttributeValueBytes
+                    || std::memchr (p, '<', (size_t) (close - p)) != nullptr)
                     return false;
 
-                ++p;
+                while (const auto* ampersand =
+                           static_cast<const unsigned char*> (std::memchr (p, '&', (size_t) (close - p))))
+                {
+                    p = ampersand;
+                    if (! reference())
+                        return false;
+                }
+
+                p = close + 1;
                 return true;
             }
 
@@ -440,6 +442,9 @@ namespace untrustedXml
             return std::nullopt;
 
         const auto length = lengthBeforeZero (utf8, numBytes);
+        if (length > maximumDocumentBytes)
+            return std::nullopt;
+
         const auto documentLength = Scanner (utf8, length).run();
         if (! documentLength.has_value()
             || ! isValidUtf8 (reinterpret_cast<const unsigned char*> (utf8), *documentLength))
@@ -621,7 +626,8 @@ juce::ValueTree treeFromXml (const juce::XmlElement& xml)
 {
     juce::ValueTree tree (xml.getTagName());
 
-    for (int i = 0; i < xml.getNumAttributes(); ++i)
+    // JUCE counts and indexes attributes by walking a list: bounded by the reader's limit per element.
+    for (int i = 0, n = xml.getNumAttributes(); i < n; ++i)
         tree.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
 
     for (auto* child : xml.getChildIterator())

@@ -24,6 +24,11 @@ namespace varnel
     Whatever follows the root element is ignored, as JUCE ignores it. */
 namespace untrustedXml
 {
+    /** Bytes of one document. JUCE's parser spends several nanoseconds on each character of
+        text and blanks, so only a size limit bounds the time of every document it may see.
+        A state block is about 2 KB, a preset file about 1 KB; this is also the preset files'
+        own size limit. */
+    inline constexpr size_t maximumDocumentBytes = 4 * 1024 * 1024;
     /** Deepest element nesting. A state block is four levels deep (state, A/B slots, snapshot,
         parameter), a preset file two, the settings file two. */
     inline constexpr int maximumDepth = 64;

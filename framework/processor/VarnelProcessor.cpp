@@ -773,19 +773,25 @@ void VarnelProcessor::adoptLoadedState (juce::ValueTree& loaded)
     // it gets the live tree back.
     auto live = parameters.state;
     juce::ValueTree standIn (keys::state);
+    // The parameters' own entries are reused (the undo history refers to them); others are not.
+    std::unordered_map<juce::String, std::vector<juce::ValueTree>> reusable;
     for (auto* ranged : rangedParameters())
     {
         juce::ValueTree entry (keys::param);
         entry.setProperty (keys::id, ranged->paramID, nullptr);
         entry.setProperty (keys::value, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
         standIn.appendChild (entry, nullptr);
+        reusable.emplace (ranged->paramID, std::vector<juce::ValueTree>());
     }
     parameters.state = standIn;
 
-    std::unordered_map<juce::String, std::vector<juce::ValueTree>> reusable;
     for (int i = live.getNumChildren(); --i >= 0;)
-        if (auto child = live.getChild (i); child.hasType (keys::param))
-            reusable[child.getProperty (keys::id).toString()].push_back (child);
+    {
+        auto child = live.getChild (i);
+        const auto found = reusable.find (child.getProperty (keys::id).toString());
+        if (found != reusable.end() && child.hasType (keys::param))
+            found->second.push_back (child);
+    }
 
     juce::Array<juce::ValueTree> children;
     children.ensureStorageAllocated (loaded.getNumChildren());

@@ -309,7 +309,10 @@ TEST (UntrustedXml, EachLimitAcceptsItsValueAndRefusesOneMore)
         return text + "</r>";
     };
 
+    const auto sized = [] (size_t bytes) { return "<r>" + std::string (bytes - 7, ' ') + "</r>"; };
+
     const Case cases[] = {
+        { "document bytes", sized (limits::maximumDocumentBytes), sized (limits::maximumDocumentBytes + 1) },
         { "nesting", halvex::test::closedNestedDocument ("r", limits::maximumDepth - 1),
           halvex::test::closedNestedDocument ("r", limits::maximumDepth) },
         { "elements", "<r>" + repeat ("<c/>", maxElements - 1) + "</r>",
