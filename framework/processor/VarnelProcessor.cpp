@@ -1,5 +1,6 @@
 #include "framework/processor/VarnelProcessor.h"
 
+#include "framework/processor/ParamBuilders.h"
 #include "framework/processor/Snapshot.h"
 #include "framework/processor/UntrustedXml.h"
 
@@ -87,8 +88,7 @@ juce::AudioProcessor::BusesProperties VarnelProcessor::buildBuses (BusOptions op
 
 VarnelProcessor::ParameterList VarnelProcessor::addBypassParameter (ParameterList list)
 {
-    list.push_back (
-        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassParameterId, 1 }, "Bypass", false));
+    list.push_back (params::toggle (bypassParameterId, "Bypass", false));
     return list;
 }
 
@@ -918,6 +918,16 @@ void VarnelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     }
 
     gestureParameters.insert (parameterIndex);
+
+    // Automation reaches the tree only when the tree next flushes: bring the value the gesture
+    // starts from into the tree first, outside the undo history, so that undo returns to it.
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[parameterIndex]))
+    {
+        auto child = parameters.state.getChildWithProperty (keys::id, ranged->paramID);
+        const auto plain = ranged->convertFrom0to1 (ranged->getValue());
+        if (child.isValid() && ! juce::approximatelyEqual ((float) child.getProperty (keys::value), plain))
+            child.setProperty (keys::value, plain, nullptr);
+    }
 }
 
 void VarnelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
