@@ -47,9 +47,10 @@ std::string attributes (int count, const std::string& prefix = "a")
     return text;
 }
 
+// Under the test's own temporary home: tests running at the same time never share it.
 juce::File scratchFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("untrusted-xml-test");
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("untrusted-xml-test");
     folder.deleteRecursively();
     folder.createDirectory();
     return folder;
