@@ -441,7 +441,8 @@ namespace untrustedXml
         if (utf8 == nullptr)
             return std::nullopt;
 
-        const auto length = lengthBeforeZero (utf8, numBytes);
+        // Looked for no further than the limit: a larger document is refused at once.
+        const auto length = lengthBeforeZero (utf8, juce::jmin (numBytes, maximumDocumentBytes + 1));
         if (length > maximumDocumentBytes)
             return std::nullopt;
 
