@@ -9,7 +9,6 @@
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/support/DesktopHost.h"
-#include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/framework/ui/tessel/WidgetTestSupport.h"
 
@@ -972,50 +971,4 @@ TEST_F (KnobWindowTest, TheRealMenuResetsTheValueWhenItsFirstItemIsChosen)
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (plain (tarvo::ids::gain)) < 1.0e-4f; }));
     EXPECT_EQ (undoAll (undoManager), 1);
     halvex::test::closeAllMenus();
-}
-
-//==============================================================================
-TEST (KnobPictures, ABareKnobInEverySkin)
-{
-    halvex::test::ScopedPalette keep;
-    auto lookAndFeel = varnel::sharedLookAndFeel();
-    tarvo::TarvoProcessor processor;
-    auto& ceiling = *processor.parameters.getParameter (tarvo::ids::ceiling);
-    ceiling.setValueNotifyingHost (ceiling.convertTo0to1 (-6.0f));
-
-    const std::pair<varnel::Skin, const char*> skins[] = { { varnel::Skin::instrument, "instrument" },
-                                                           { varnel::Skin::studio, "studio" },
-                                                           { varnel::Skin::blackGlass, "blackglass" } };
-    for (const auto& [skin, name] : skins)
-    {
-        varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                                juce::Colour (0xFFE2A8B0) };
-        varnel::applySkin (skin, accent);
-        varnel::applyPaletteToLookAndFeel (*lookAndFeel);
-
-        juce::Component backdrop;
-        backdrop.setLookAndFeel (lookAndFeel.get());
-        backdrop.setSize (120, 150);
-        Knob knob (ceiling, &processor.undoManager, "Ceiling", Knob::Style::fromMinimum);
-        knob.setBounds (skin == varnel::Skin::blackGlass ? juce::Rectangle<int> (28, 22, 64, 106)
-                                                         : juce::Rectangle<int> (0, 0, 120, 150));
-        backdrop.addAndMakeVisible (knob);
-
-        auto picture = [&]
-        {
-            auto image = juce::Image (juce::Image::ARGB, 240, 300, true);
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (2.0f));
-            g.fillAll (skin == varnel::Skin::blackGlass ? varnel::tessel::glassBlack : varnel::currentPalette().panel);
-            backdrop.paintEntireComponent (g, false);
-            return image;
-        };
-        EXPECT_TRUE (halvex::test::writePicture (picture(), juce::String ("knob-placeholder-") + name));
-
-        // The text entry over the well, with the parameter's text selected.
-        knob.showTextEntry();
-        EXPECT_TRUE (halvex::test::writePicture (picture(), juce::String ("knob-placeholder-entry-") + name));
-        knob.closeTextEntry();
-        backdrop.setLookAndFeel (nullptr);
-    }
 }
