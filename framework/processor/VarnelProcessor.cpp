@@ -1,5 +1,6 @@
 #include "framework/processor/VarnelProcessor.h"
 
+#include "framework/processor/ParamBuilders.h"
 #include "framework/processor/PresetFile.h"
 #include "framework/processor/Snapshot.h"
 
@@ -86,8 +87,7 @@ juce::AudioProcessor::BusesProperties VarnelProcessor::buildBuses (BusOptions op
 
 VarnelProcessor::ParameterList VarnelProcessor::addBypassParameter (ParameterList list)
 {
-    list.push_back (
-        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassParameterId, 1 }, "Bypass", false));
+    list.push_back (params::toggle (bypassParameterId, "Bypass", false));
     return list;
 }
 
