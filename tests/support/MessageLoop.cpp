@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace halvex::test
 {
 namespace
@@ -22,5 +25,12 @@ bool pumpMessagesUntil (const std::function<bool()>& condition)
         pumpMessages (pumpSliceMs);
     }
     return true;
+}
+
+void runPostedMessages()
+{
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+    pumpMessagesUntil ([&] { return arrived->load(); });
 }
 } // namespace halvex::test

@@ -12,4 +12,9 @@ void pumpMessages (int milliseconds);
     window appears. Only a hang guard far beyond any healthy wait ends it early; then it returns
     false, so that a broken test fails instead of hanging. Message thread. */
 bool pumpMessagesUntil (const std::function<bool()>& condition);
+
+/** Lets the message loop deliver every message posted so far (MessageManager::callAsync and the
+    like), however long that takes: messages arrive in order, so a marker posted now arrives after
+    them. Timers are not messages until they fire. Message thread. */
+void runPostedMessages();
 } // namespace halvex::test
