@@ -869,6 +869,16 @@ void VarnelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     }
 
     gestureParameters.insert (parameterIndex);
+
+    // Automation reaches the tree only when the tree next flushes: bring the value the gesture
+    // starts from into the tree first, outside the undo history, so that undo returns to it.
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[parameterIndex]))
+    {
+        auto child = parameters.state.getChildWithProperty (keys::id, ranged->paramID);
+        const auto plain = ranged->convertFrom0to1 (ranged->getValue());
+        if (child.isValid() && ! juce::approximatelyEqual ((float) child.getProperty (keys::value), plain))
+            child.setProperty (keys::value, plain, nullptr);
+    }
 }
 
 void VarnelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/ui/VarnelEditor.h"
 
 namespace tarvo
 {
 class TarvoProcessor;
 
-/** The limiter's editor window. */
-class TarvoEditor : public juce::AudioProcessorEditor
+/** The limiter's editor window, on the framework's editor shell. Message thread only. */
+class TarvoEditor : public varnel::VarnelEditor
 {
 public:
-    static constexpr int baseWidth = 820;
-    static constexpr int baseHeight = 600;
+    /** The limiter's accent colours (the black glass skin shows its own). */
+    static varnel::Accent accentColours();
 
+    /** Called only by TarvoProcessor::createEditor. */
     explicit TarvoEditor (TarvoProcessor& processor);
+    ~TarvoEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void layoutContent (juce::Rectangle<int> area) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvoEditor)

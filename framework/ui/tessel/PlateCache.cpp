@@ -1,5 +1,6 @@
 #include "framework/ui/tessel/PlateCache.h"
 
+#include "framework/ui/VarnelEditor.h"
 #include "framework/ui/tessel/PlateRenderer.h"
 
 #include <cmath>
@@ -17,9 +18,15 @@ namespace
         float* renderScale = nullptr;
     };
 
-    // The one place that looks for the enclosing editor. No editor shell exists yet, so caches
-    // render at the scale of their own graphics context.
-    EditorScaleState findEditorScaleState (juce::Component&) { return {}; }
+    // The one place that looks for the enclosing editor; outside an editor a cache renders at the
+    // scale of its own graphics context.
+    EditorScaleState findEditorScaleState (juce::Component& component)
+    {
+        if (auto* editor = component.findParentComponentOfClass<VarnelEditor>())
+            return { &editor->liveResize, &editor->renderScale };
+
+        return {};
+    }
 } // namespace
 
 float arbitrateRenderScale (float scale, bool liveResize, float& recordedScale, float lowest, float highest) noexcept

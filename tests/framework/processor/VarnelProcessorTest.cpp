@@ -55,6 +55,19 @@ TEST_F (VarnelProcessorTest, AGestureIsOneUndoStepThatRestoresTheValue)
     EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 6.0f, 1e-4f);
 }
 
+TEST_F (VarnelProcessorTest, UndoAfterAutomationRestoresTheAutomatedValueNotAnOlderOne)
+{
+    // Automation reaches the state tree only when the tree next flushes; a gesture that starts
+    // before that must still undo to the value the user saw.
+    auto& gain = param (tarvo::ids::gain);
+    gain.setValueNotifyingHost (gain.convertTo0to1 (9.0f));
+    gestureTo (gain, 3.0f);
+
+    processor.undoManager.undo();
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 9.0f, 1e-4f);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
 TEST_F (VarnelProcessorTest, OverlappingGesturesFormOneTransaction)
 {
     auto& gain = param (tarvo::ids::gain);

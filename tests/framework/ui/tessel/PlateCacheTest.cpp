@@ -1,5 +1,7 @@
 #include "framework/ui/tessel/PlateCache.h"
 #include "framework/ui/tessel/PlateRenderer.h"
+#include "framework/ui/VarnelEditor.h"
+#include "product/engine/TarvoProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -161,3 +163,30 @@ TEST (PlateCache, RenderScaleIsKeptDuringALiveResizeAndRecordedOtherwise)
     }
 }
 } // namespace
+
+TEST (PlateCache, InsideAnEditorRecordsItsScaleThereAndKeepsItWhileTheEditorResizes)
+{
+    tarvo::TarvoProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& shell = dynamic_cast<varnel::VarnelEditor&> (*editor);
+
+    PlateOwner owner;
+    owner.setSize (600, 180);
+    shell.content.addAndMakeVisible (owner);
+
+    paintAt (owner, 3.0f);
+    EXPECT_FLOAT_EQ (shell.renderScale, 3.0f);
+
+    shell.liveResize = true;
+    paintAt (owner, 2.25f);
+    EXPECT_FLOAT_EQ (owner.cache.renderScale, 3.0f); // no re-render at intermediate sizes
+    EXPECT_FLOAT_EQ (shell.renderScale, 3.0f);
+
+    shell.liveResize = false;
+    paintAt (owner, 2.25f);
+    EXPECT_FLOAT_EQ (owner.cache.renderScale, 2.25f);
+    EXPECT_FLOAT_EQ (shell.renderScale, 2.25f);
+
+    shell.content.removeChildComponent (&owner);
+    processor.editorBeingDeleted (editor.get());
+}
