@@ -132,8 +132,7 @@ struct HeaderBarTest : ::testing::Test
                 if (auto* alert = dynamic_cast<juce::AlertWindow*> (child); alert != nullptr && alert->isVisible())
                     found = alert;
             return found != nullptr;
-            },
-            2000);
+        });
         return found;
     }
 

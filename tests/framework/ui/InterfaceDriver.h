@@ -2,7 +2,7 @@
 
 // Drives real windows the way a user does: mouse events through the window's peer (JUCE's own
 // dispatch, global mouse listeners included) and popup menus through their items' accessibility
-// actions. Waits are bounded polls on a condition, never fixed sleeps.
+// actions. Waits are polls on a condition (or on the posted messages), never fixed times.
 #include "tests/support/DesktopHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,21 +11,12 @@
 
 namespace halvex::test
 {
-/** Runs the message loop until `condition` holds or `timeoutMs` has passed; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return condition();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+/** Runs the message loop until `condition` holds, however long a loaded machine takes; false only
+    when the hang guard of pumpMessagesUntil runs out. */
+inline bool pumpUntil (const std::function<bool()>& condition) { return pumpMessagesUntil (condition); }
 
 /** Lets every message already posted run (async deletes, change messages, command messages). */
-inline void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+inline void settle() { runPostedMessages(); }
 
 /** A mouse event of the main mouse source through the peer of `window` at a point of `window`. */
 inline void injectMouse (juce::Component& window, juce::Point<int> position, juce::ModifierKeys mods)

@@ -16,7 +16,6 @@
 
 namespace
 {
-using halvex::test::pumpMessages;
 using varnel::Knob;
 
 const juce::ModifierKeys noKeys;
@@ -107,14 +106,8 @@ int undoAll (juce::UndoManager& undoManager)
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
-/** Pumps messages until `done` holds or a generous limit passes; returns `done`. */
-bool pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 400 && ! done(); ++i)
-        pumpMessages (5);
-
-    return done();
-}
+/** Pumps messages until `done` holds, however long a loaded machine takes; false only at the hang guard. */
+bool pumpUntil (const std::function<bool()>& done) { return halvex::test::pumpMessagesUntil (done); }
 
 constexpr float tolerance = 1.0e-5f;
 
@@ -724,7 +717,7 @@ TEST_F (KnobTest, APressOutsideTheEntryClosesItAndOneInsideDoesNot)
     ASSERT_GT (entry->getNumChildComponents(), 0);
     for (auto* pressed : { static_cast<juce::Component*> (entry), entry->getChildComponent (0) })
         watcher.mouseDown (Pointer { *pressed, {} }.event ({ 2, 2 }, {}, 1, false));
-    pumpMessages (50);
+    halvex::test::runPostedMessages();
     ASSERT_EQ (knob->getTextEntry(), entry);
 
     watcher.mouseDown (Pointer { elsewhere, {} }.event ({ 2, 2 }, {}, 1, false));
@@ -744,12 +737,12 @@ TEST_F (KnobTest, ALateCloseMessageForAReplacedEntryOrAGoneKnobDoesNothing)
     knob->closeTextEntry();
     knob->showTextEntry();
     auto* replacement = knob->getTextEntry();
-    pumpMessages (50);
+    halvex::test::runPostedMessages();
     EXPECT_EQ (knob->getTextEntry(), replacement);
 
     knob->getTextEntry()->onEscapeKey();
     knob.reset();
-    pumpMessages (50);
+    halvex::test::runPostedMessages();
 }
 
 TEST (KnobLayout, PartsFollowTheSkin)

@@ -3,6 +3,7 @@
 #include "product/engine/LimiterCore.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,7 @@ struct Engine
 {
     explicit Engine (double rate = 48000.0, int block = 512, int truePeak = 2)
     {
+        halvex::test::holdClockStill (processor);
         setPlain (processor, "oversampling", (float) truePeak);
         processor.prepareToPlay (rate, block);
     }

@@ -48,7 +48,6 @@ inline int openMenuCount() { return menuWindowCount (true); }
 inline void closeAllMenus()
 {
     juce::PopupMenu::dismissAllActiveMenus();
-    for (int attempt = 0; attempt < 100 && menuWindowCount (false) > 0; ++attempt)
-        pumpMessages (10);
+    pumpMessagesUntil ([] { return menuWindowCount (false) == 0; });
 }
 } // namespace halvex::test
