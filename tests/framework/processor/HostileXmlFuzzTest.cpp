@@ -512,7 +512,9 @@ TEST (HostileXmlFuzz, GeneratedDocumentsNeverBreakTheReaderTheStateOrThePresetMa
 
         const auto xml = readChecked (document);
         if (fuzzer.isTame())
+        {
             ASSERT_NE (xml, nullptr) << "a document far inside every limit was refused:\n" << document;
+        }
 
         // As a state block: loaded when it is a state the reader accepts, else nothing changes.
         juce::MemoryBlock before;
