@@ -1,12 +1,11 @@
 #include "framework/ui/VarnelEditor.h"
 
+#include "framework/processor/UntrustedXml.h"
 #include "framework/processor/VarnelProcessor.h"
 #include "framework/ui/Help.h"
 #include "framework/ui/Icons.h"
 
 #include <cmath>
-#include <filesystem>
-#include <optional>
 
 namespace varnel
 {
@@ -69,34 +68,7 @@ namespace
 #endif
     }
 
-    /** The file's text: valid UTF-8 (a byte-order mark dropped) from a regular file of at most
-        largestSettingsFile bytes; nothing otherwise. Never blocks on a pipe or a device. */
-    std::optional<juce::String> readSettingsText (const juce::File& file)
-    {
-        std::error_code error;
-        const std::filesystem::path path (file.getFullPathName().toStdString());
-        if (! std::filesystem::is_regular_file (path, error) || file.getSize() > largestSettingsFile)
-            return std::nullopt;
-
-        juce::MemoryBlock data;
-        if (! file.loadFileAsData (data) || (juce::int64) data.getSize() > largestSettingsFile)
-            return std::nullopt;
-
-        auto* bytes = static_cast<const char*> (data.getData());
-        auto size = data.getSize();
-        if (size >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb
-            && (unsigned char) bytes[2] == 0xbf)
-        {
-            bytes += 3;
-            size -= 3;
-        }
-
-        // JUCE asserts on text that is not UTF-8; a damaged file is ordinary input here.
-        if (size > 0 && ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-            return std::nullopt;
-
-        return juce::String::fromUTF8 (bytes, (int) size);
-    }
+    bool isSettingsRoot (const juce::XmlElement* xml) { return xml != nullptr && xml->hasTagName ("PROPERTIES"); }
 
     /** Sets a settings file aside when it is not one that JUCE's parser may read, so that the
         settings open with their defaults and the user's file is kept for inspection. */
@@ -105,8 +77,7 @@ namespace
         if (! file.exists())
             return;
 
-        const auto text = readSettingsText (file);
-        if (text.has_value() && isAcceptableSettingsText (*text))
+        if (const auto xml = parseUntrustedXmlFile (file, largestSettingsFile); isSettingsRoot (xml.get()))
             return;
 
         const auto aside =
@@ -114,134 +85,6 @@ namespace
         if (! file.moveFileTo (aside))
             file.deleteRecursively(); // never let JUCE's parser see it
     }
-
-    /** Checks for the settings file's shape as JUCE writes it, and nothing else: an optional XML
-        declaration, then <PROPERTIES> holding only <VALUE name="..." val="..."/> elements whose
-        attribute values use no references but the predefined and numeric ones. So no document
-        type, entity, comment, nesting or name that JUCE's parser could trip over. Linear; no
-        recursion, no allocation. */
-    class SettingsShape
-    {
-    public:
-        explicit SettingsShape (const juce::String& text) : p (text.getCharPointer()) {}
-
-        bool matches()
-        {
-            skipSpace();
-            if (skip ("<?xml"))
-            {
-                bool closed = false;
-                while (! p.isEmpty() && *p != '<' && *p != '>' && ! (closed = skip ("?>")))
-                    ++p;
-                if (! closed)
-                    return false;
-            }
-
-            skipSpace();
-            if (! skip ("<PROPERTIES"))
-                return false;
-
-            skipSpace();
-            if (! skip ("/>"))
-            {
-                if (! skip (">"))
-                    return false;
-
-                for (skipSpace(); skip ("<VALUE"); skipSpace())
-                    if (! value())
-                        return false;
-
-                if (! skip ("</PROPERTIES"))
-                    return false;
-                skipSpace();
-                if (! skip (">"))
-                    return false;
-            }
-
-            skipSpace();
-            return p.isEmpty();
-        }
-
-    private:
-        static bool isSpace (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-        void skipSpace()
-        {
-            while (! p.isEmpty() && isSpace (*p))
-                ++p;
-        }
-
-        bool skip (const char* literal)
-        {
-            auto q = p;
-            for (auto* c = literal; *c != 0; ++c, ++q)
-                if (q.isEmpty() || *q != (juce::juce_wchar) (unsigned char) *c)
-                    return false;
-            p = q;
-            return true;
-        }
-
-        // After "<VALUE": name="..." val="..." />, as JUCE writes it.
-        bool value() { return attribute ("name") && attribute ("val") && (skipSpace(), skip ("/>")); }
-
-        bool attribute (const char* name)
-        {
-            if (p.isEmpty() || ! isSpace (*p))
-                return false;
-            skipSpace();
-            if (! skip (name))
-                return false;
-            skipSpace();
-            if (! skip ("="))
-                return false;
-            skipSpace();
-            return skip ("\"") && attributeText() && skip ("\"");
-        }
-
-        bool attributeText()
-        {
-            while (! p.isEmpty() && *p != '"')
-            {
-                if (*p == '<')
-                    return false;
-
-                if (*p != '&')
-                    ++p;
-                else if (! reference())
-                    return false;
-            }
-            return true;
-        }
-
-        bool reference() // at '&'
-        {
-            ++p;
-            for (auto* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-                if (skip (name))
-                    return true;
-
-            if (! skip ("#"))
-                return false;
-            const bool hex = skip ("x");
-            const int base = hex ? 16 : 10;
-            juce::int64 code = 0;
-            int digits = 0;
-            for (; ! p.isEmpty() && digits <= maximumReferenceDigits; ++p, ++digits)
-            {
-                const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
-                                      : (juce::CharacterFunctions::isDigit (*p) ? (int) (*p - '0') : -1);
-                if (digit < 0)
-                    break;
-                code = code * base + digit;
-            }
-
-            // Only characters that a string can hold: no zero, no surrogate halves, nothing past Unicode.
-            const bool isCharacter = code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-            return digits > 0 && digits <= maximumReferenceDigits && isCharacter && skip (";");
-        }
-
-        static constexpr int maximumReferenceDigits = 8;
-        juce::CharPointer_UTF8 p;
-    };
 
     juce::File vettedSettingsFile()
     {
@@ -253,7 +96,11 @@ namespace
     juce::String magnitudeWithOneDecimal (float db) { return juce::String (std::abs (db), 1); }
 } // namespace
 
-bool isAcceptableSettingsText (const juce::String& text) { return SettingsShape (text).matches(); }
+bool isAcceptableSettingsText (const juce::String& text)
+{
+    const auto xml = parseUntrustedXml (text);
+    return isSettingsRoot (xml.get());
+}
 
 juce::PropertiesFile& uiSettings()
 {

@@ -27,10 +27,9 @@ juce::PropertiesFile& uiSettings();
     their defaults. Message thread only; allocates. */
 void reloadUiSettings();
 
-/** True when `text`, the contents of a settings file, may be handed to JUCE's XML parser: it has
-    the file's own shape (an optional XML declaration, then a PROPERTIES element holding only
-    VALUE elements with a name and a val attribute), so no document type, entity, deep nesting or
-    unusual name reaches the parser. Any thread; linear in the length. */
+/** True when `text`, the contents of a settings file, may be handed to JUCE's XML parser: the
+    framework's guarded reader accepts it (no document type, entity, deep nesting or other text
+    we never write) and its root is PROPERTIES. Any thread; linear in the length. */
 bool isAcceptableSettingsText (const juce::String& text);
 
 /** A size x size ARGB image of faint white noise (alphas 0 to 6 of 255) from a fixed seed: the

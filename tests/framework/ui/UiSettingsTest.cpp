@@ -152,7 +152,7 @@ TEST_F (UiSettingsTest, ARefusedFileDoesNotReplaceOneSetAsideEarlier)
     EXPECT_EQ (refusedFiles().size(), 2);
 }
 
-TEST (UiSettingsText, AcceptsTheFilesOwnShapeAndNothingElse)
+TEST (UiSettingsText, AcceptsWellFormedPropertiesAndRefusesWhatTheParserMustNotSee)
 {
     const char* accepted[] = {
         "<PROPERTIES/>",
@@ -164,16 +164,29 @@ TEST (UiSettingsText, AcceptsTheFilesOwnShapeAndNothingElse)
         EXPECT_TRUE (varnel::isAcceptableSettingsText (text)) << text;
     EXPECT_TRUE (varnel::isAcceptableSettingsText (darkSettings));
 
-    const char* refused[] = {
-        "",
-        "<PROPERTIES>",
-        "<?xml version=\"1.0\"<PROPERTIES/>",
-        "<!DOCTYPE x><PROPERTIES/>",
+    // Not what JUCE writes, but nothing its parser can trip over: it reads what it knows and
+    // ignores the rest (after the root included).
+    const char* harmless[] = {
         "<PROPERTIES><!-- a comment --></PROPERTIES>",
         "<PROPERTIES><![CDATA[x]]></PROPERTIES>",
         "<PROPERTIES>text</PROPERTIES>",
         "<PROPERTIES><VALUE name=\"a\" val=\"b\"><VALUE name=\"c\" val=\"d\"/></VALUE></PROPERTIES>",
         "<PROPERTIES><VALUE name='a' val='b'/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"b\" val=\"c\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE val=\"b\" name=\"a\"/></PROPERTIES>",
+        "<PROPERTIES><OTHER/></PROPERTIES>",
+        "<PROPERTIES/><PROPERTIES/>",
+        "<PROPERTIES/>trailing",
+    };
+    for (auto* text : harmless)
+        EXPECT_TRUE (varnel::isAcceptableSettingsText (text)) << text;
+
+    const char* refused[] = {
+        "",
+        "<PROPERTIES>",
+        "<?xml version=\"1.0\"<PROPERTIES/>",
+        "<!DOCTYPE x><PROPERTIES/>",
         "<PROPERTIES><VALUE name=\"a\" val=\"&x;\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"a\" val=\"&#;\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"a\" val=\"&#123456789;\"/></PROPERTIES>",
@@ -181,13 +194,7 @@ TEST (UiSettingsText, AcceptsTheFilesOwnShapeAndNothingElse)
         "<PROPERTIES><VALUE name=\"a\" val=\"&#xD800;\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"a\" val=\"&#x110000;\"/></PROPERTIES>",
         "<PROPERTIES><VALUE name=\"a\" val=\"a<b\"/></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"a\" val=\"b\" val=\"c\"/></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"a\"/></PROPERTIES>",
-        "<PROPERTIES><VALUE val=\"b\" name=\"a\"/></PROPERTIES>",
         "<PROPERTIES><VALUEname=\"a\" val=\"b\"/></PROPERTIES>",
-        "<PROPERTIES><OTHER/></PROPERTIES>",
-        "<PROPERTIES/><PROPERTIES/>",
-        "<PROPERTIES/>trailing",
         "PROP<PROPERTIES/>",
     };
     for (auto* text : refused)
