@@ -1,5 +1,6 @@
 #include "product/editor/TarvoScreen.h"
 
+#include "framework/ui/CurrentValue.h"
 #include "framework/processor/StateKeys.h"
 #include "framework/ui/DrawingOps.h"
 #include "framework/ui/Fonts.h"
@@ -128,6 +129,7 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
       frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
     setOpaque (true);
+    ceilingChanged (varnel::currentPlainValue (ceilingParameter));
     ceilingAttachment.sendInitialUpdate();
 
     // Reductions from before the screen existed are not shown.
