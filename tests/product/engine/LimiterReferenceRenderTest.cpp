@@ -100,9 +100,11 @@ int nextStyleWithoutLoud (int style)
     }
 }
 
-std::uint64_t render (double rate, int truePeak, int style, int signal)
+std::uint64_t render (double rate, int truePeak, int style, int signal, int channels = 2)
 {
     tarvo::TarvoProcessor p;
+    if (channels == 1)
+        p.setPlayConfigDetails (1, 1, rate, 512);
     setPlain (p, "oversampling", (float) truePeak);
     setPlain (p, "style", (float) style);
     setPlain (p, "gain", signal == 0 ? 10.0f : 14.0f);
@@ -115,7 +117,7 @@ std::uint64_t render (double rate, int truePeak, int style, int signal)
 
     RenderHash hash;
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (channels, 512);
     int block = 0;
 
     for (int start = 0; start < length; ++block)
@@ -136,12 +138,12 @@ std::uint64_t render (double rate, int truePeak, int style, int signal)
             setPlain (p, "release", 200.0f);
 
         const auto n = std::min (blockSizes[block % (int) std::size (blockSizes)], length - start);
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
-        for (int ch = 0; ch < 2; ++ch)
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
+        for (int ch = 0; ch < channels; ++ch)
             view.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
         p.processBlock (view, midi);
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
                 hash.add (view.getSample (ch, i));
 
@@ -249,3 +251,53 @@ TEST_P (LimiterReferenceRender, OutputAndMeterPointsAreBitIdenticalToTheReferenc
 
 INSTANTIATE_TEST_SUITE_P (EveryStyleAndTruePeakSetting, LimiterReferenceRender, ::testing::ValuesIn (allCases()),
                           caseName);
+
+//==============================================================================
+namespace
+{
+struct OtherRender
+{
+    double rate;
+    int channels;
+    int truePeak;
+    int style;
+    std::uint64_t hash;
+};
+
+// The music-like signal at the rates around the clip stage's limits (no clip low-pass below
+// 40 kHz, the higher cutoff above 50 kHz) and through a mono bus, rendered before the rework.
+constexpr OtherRender otherRenders[] = {
+    { 32000.0, 2, 0, 0, 0x4445a0e583d8a98bull }, { 32000.0, 2, 0, 2, 0x1001532d9f52bb79ull },
+    { 32000.0, 2, 1, 2, 0x3a79f04b36aca196ull }, { 32000.0, 2, 2, 2, 0x6cdcf72583fc763full },
+    { 96000.0, 2, 1, 0, 0x36232cee19bbf6f5ull }, { 96000.0, 2, 1, 2, 0x77bf255f0f4c999dull },
+    { 96000.0, 2, 3, 2, 0x76db23421a55a878ull }, { 96000.0, 2, 4, 3, 0x2fc77058c3cdf2fbull },
+    { 48000.0, 1, 0, 2, 0xc7c4c1fb508f841eull }, { 48000.0, 1, 1, 0, 0x6426781a9b2be283ull },
+    { 48000.0, 1, 2, 2, 0x453f797877146ae6ull }, { 48000.0, 1, 3, 1, 0x728fa44a3ba19b51ull },
+    { 48000.0, 1, 4, 2, 0xa58fb3181c21dd83ull },
+};
+
+std::string otherName (const ::testing::TestParamInfo<OtherRender>& info)
+{
+    const auto& c = info.param;
+    return "At" + std::to_string ((int) c.rate) + (c.channels == 1 ? "Mono" : "Stereo") + "TruePeak"
+           + std::to_string (c.truePeak) + "Style" + std::to_string (c.style);
+}
+} // namespace
+
+class LimiterReferenceRenderElsewhere : public ::testing::TestWithParam<OtherRender>
+{};
+
+TEST_P (LimiterReferenceRenderElsewhere, OutputAndMeterPointsAreBitIdenticalToTheReference)
+{
+    const auto c = GetParam();
+    const auto hash = render (c.rate, c.truePeak, c.style, 0, c.channels);
+
+    if (std::getenv ("HALVEX_PRINT_RENDER_HASHES") != nullptr)
+        std::printf ("OTHER %d %d %d %d = 0x%016llxull\n", (int) c.rate, c.channels, c.truePeak, c.style,
+                     (unsigned long long) hash);
+
+    EXPECT_EQ (hash, c.hash) << std::hex << "render hash 0x" << hash;
+}
+
+INSTANTIATE_TEST_SUITE_P (OtherRatesAndMono, LimiterReferenceRenderElsewhere, ::testing::ValuesIn (otherRenders),
+                          otherName);
