@@ -84,6 +84,45 @@ void GainEnvelope::clearReleaseCache() noexcept
     readoutKey = notCached;
 }
 
+void GainEnvelope::delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept
+{
+    numChannels = std::min (numChannels, delayLine.buffer.getNumChannels());
+
+    if (delayLine.isFading())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                delayLine.write (ch, channels[ch][i]);
+                channels[ch][i] = delayLine.read (ch) * gains[ch][i];
+            }
+            delayLine.advance();
+        }
+        return;
+    }
+
+    // Without a crossfade the line is a plain ring: run it per channel with the index in locals.
+    const auto mask = delayLine.length - 1;
+    const auto start = delayLine.writeIndex;
+    const auto delay = delayLine.delay;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* ring = delayLine.buffer.getWritePointer (ch);
+        auto* samples = channels[ch];
+        const auto* gain = gains[ch];
+
+        for (int i = 0, w = start; i < n; ++i, w = (w + 1) & mask)
+        {
+            ring[w] = samples[i];
+            samples[i] = ring[(w - delay) & mask] * gain[i];
+        }
+    }
+
+    delayLine.writeIndex = (start + n) & mask;
+}
+
 int GainEnvelope::currentDelay() const noexcept
 {
     return delayLine.pendingDelay >= 0 ? delayLine.pendingDelay : delayLine.delay;

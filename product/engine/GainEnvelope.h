@@ -72,6 +72,10 @@ public:
     /** One sample: `level` is the absolute level entering the delay; returns the new gain. */
     float step (float level) noexcept;
 
+    /** Delays n samples of each channel through `delayLine` and multiplies them by that channel's
+        gains (in place, one gain per sample); numChannels at most the delay line's. */
+    void delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept;
+
     /** The gain in dB (at least -120), cached by its linear value; used for the readout. */
     float readoutDb (float gain) noexcept { return toDb (gain, readoutKey, readoutValue); }
     /** Copies the signal state of another envelope of the same size (not the delay line, rate,
@@ -139,6 +143,17 @@ private:
     int minMask = 0;
     int gainMask = 0;
 };
+
+/** A channel's gain under Stereo Link: the linked gain mixed in dB with the channel's own,
+    link 1 giving the linked gain alone, link 0 the channel's own. */
+inline float linkGains (float linkedGain, float channelGain, float link) noexcept
+{
+    if (link >= 1.0f)
+        return linkedGain;
+    if (channelGain == linkedGain && linkedGain > 0.0f && std::isfinite (linkedGain))
+        return linkedGain;
+    return linkedGain * std::pow (channelGain / linkedGain, 1.0f - link);
+}
 
 // The per-sample path is inline so that the engine's loops can keep it in registers.
 inline float BoxFilter::process (float x) noexcept

@@ -1,7 +1,7 @@
 // The limiter engine driven through the processor, as the framework drives it.
 
-#include "product/engine/LimiterCore.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/product/engine/EngineProbe.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +234,7 @@ TEST (LimiterLatency, StyleChangesNeverMoveTheLatencyNorFade)
         setPlain (p, "style", (float) style);
         EXPECT_EQ (p.getDspLatencySamples(), latency);
         const auto output = process (p, input, 512);
-        EXPECT_EQ (p.fadeState, tarvo::FadeState::running) << style;
+        EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::running) << style;
         EXPECT_EQ (p.getLatencySamples(), latency);
         for (auto x : output[0])
             ASSERT_NE (x, 0.0f); // no mute
@@ -434,7 +434,7 @@ TEST (LimiterConfigurationChange, LookaheadChangeFadesOutMutesForTheNewLatencyAn
         EXPECT_LT (std::abs (output[0][(size_t) (firstZero - 1)]), 0.01f);
         const auto fadeInStart = firstZero + runs[0];
         EXPECT_LT (std::abs (output[0][(size_t) fadeInStart]), 0.01f);
-        EXPECT_EQ (p.fadeState, tarvo::FadeState::running);
+        EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::running);
     }
 }
 
@@ -449,12 +449,12 @@ TEST (LimiterConfigurationChange, RevertingDuringTheFadeOutFadesBackInWithoutAGa
     setPlain (p, "lookahead", 3.0f);
     Signal shortPiece (2, std::vector<float> (100, 0.4f));
     process (p, shortPiece, 100);
-    EXPECT_EQ (p.fadeState, tarvo::FadeState::fadingOut);
+    EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::fadingOut);
     setPlain (p, "lookahead", 1.5f);
     const auto output = process (p, tone, 512);
     EXPECT_TRUE (zeroRuns (output[0], 0).empty());
     EXPECT_EQ (p.getLatencySamples(), latency);
-    EXPECT_EQ (p.fadeState, tarvo::FadeState::running);
+    EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::running);
 }
 
 TEST (LimiterConfigurationChange, TruePeakChangeGoesThroughTheFadeAndReportsTheNewLatency)
@@ -499,7 +499,7 @@ TEST (LimiterRelease, ReleaseAtItsMinimumSwitchesAutomaticReleaseOn)
     auto& p = engine.processor;
     setPlain (p, "release", 1.0f);
     setPlain (p, "gain", 20.0f);
-    auto& linked = p.core->mainLinked;
+    const auto& linked = tarvo::EngineProbe (p).mainLimiter().getLinkedEnvelope();
 
     process (p, Signal (2, std::vector<float> (512, 0.0f)), 512);
     EXPECT_FLOAT_EQ (linked.releaseMs, 60.0f);
@@ -512,7 +512,7 @@ TEST (LimiterRelease, ReleaseAtItsMinimumSwitchesAutomaticReleaseOn)
     // Moving Release up clears the measure: the manual time with the Style's factors.
     setPlain (p, "release", 80.0f);
     process (p, Signal (2, std::vector<float> (512, 0.0f)), 512);
-    EXPECT_EQ (p.autoReleaseMeasureDb, 0.0f);
+    EXPECT_EQ (tarvo::EngineProbe (p).mainLimiter().getMeasureDb(), 0.0f);
     EXPECT_FLOAT_EQ (linked.releaseMs, 80.0f);
     EXPECT_FLOAT_EQ (linked.depthFactor, 0.8f);
 }
@@ -620,12 +620,13 @@ TEST (LimiterLink, MovingTheLinkDownStartsFromTheLinkedStateWithoutAJump)
     const auto a = process (p, first, 512);
     setPlain (p, "link", 50.0f);
     const auto b = process (p, second, 512);
-    EXPECT_TRUE (p.perChannelActive);
+    const auto& mainLimiter = tarvo::EngineProbe (p).mainLimiter();
+    EXPECT_TRUE (mainLimiter.isPerChannelActive());
 
     // The right channel never exceeds the ceiling, so the left channel's own envelope sees the same
     // gains as the linked one: copied from it, it stays identical to it.
-    EXPECT_EQ (p.core->mainChannel[0].current, p.core->mainLinked.current);
-    EXPECT_EQ (p.core->mainChannel[0].depthDb, p.core->mainLinked.depthDb);
+    EXPECT_EQ (mainLimiter.getChannelEnvelope (0).current, mainLimiter.getLinkedEnvelope().current);
+    EXPECT_EQ (mainLimiter.getChannelEnvelope (0).depthDb, mainLimiter.getLinkedEnvelope().depthDb);
 
     // Sample-to-sample steps stay those of the sines (at most 0.031 x amplitude), no gain jump.
     auto largestStep = [] (const std::vector<float>& x, size_t from)

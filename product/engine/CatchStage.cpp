@@ -1,0 +1,109 @@
+#include "product/engine/CatchStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo
+{
+void CatchStage::prepare (double sampleRate, int maxBlock)
+{
+    detector.prepare (maxBlock);
+
+    const auto depthCoefficient = (float) std::exp (-1.0 / sampleRate);
+    auto prepareEnvelope = [&] (GainEnvelope& envelope, int channels)
+    {
+        envelope.prepare (sampleRate, maxWindow, channels);
+        envelope.resize (envelopeDelay, envelopeDelay);
+        envelope.releaseMs = releaseMs;
+        envelope.depthFactor = 0.0f;
+        envelope.depthCoefficient = depthCoefficient;
+    };
+    prepareEnvelope (linked, maxChannels);
+    for (auto& envelope : perChannel)
+        prepareEnvelope (envelope, 1);
+
+    for (auto& channel : gains)
+        channel.assign ((size_t) std::max (1, maxBlock), 1.0f);
+}
+
+void CatchStage::reset() noexcept
+{
+    detector.reset();
+    linked.reset();
+    for (auto& envelope : perChannel)
+        envelope.reset();
+}
+
+void CatchStage::setTarget (float target) noexcept
+{
+    linked.target = target;
+    for (auto& envelope : perChannel)
+        envelope.target = target;
+}
+
+float CatchStage::process (float* const* samples, int numChannels, int n, float target, float link,
+                           float* reductionDb) noexcept
+{
+    numChannels = std::clamp (numChannels, 0, maxChannels);
+    n = std::min (n, detector.getMaxBlock());
+    if (n <= 0 || numChannels == 0)
+        return 0.0f;
+
+    setTarget (target);
+    for (int ch = 0; ch < numChannels; ++ch)
+        detector.process (ch, samples[ch], n, target);
+
+    const auto deepest = computeGains (numChannels, n, link, reductionDb);
+
+    // The detector's history holds the chunk 32 samples late: that is the audio to limit.
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < n; ++i)
+            samples[ch][i] = detector.delayedSample (ch, i);
+
+    const float* channelGains[maxChannels] = { gains[0].data(), gains[1].data() };
+    linked.delayAndApply (samples, channelGains, numChannels, n);
+
+    // A NaN must not pass the output clamp.
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < n; ++i)
+            if (samples[ch][i] != samples[ch][i])
+                samples[ch][i] = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        detector.advance (ch, n);
+
+    return deepest;
+}
+
+// The envelopes sample by sample.
+float CatchStage::computeGains (int numChannels, int n, float link, float* reductionDb) noexcept
+{
+    const auto& peaks = detector.peaks;
+    auto* gain0 = gains[0].data();
+    auto* gain1 = gains[1].data();
+    auto deepest = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto peak0 = peaks[(size_t) (2 * i)];
+        const auto peak1 = numChannels > 1 ? peaks[(size_t) (2 * i + 1)] : 0.0f;
+        auto level = std::max (0.0f, peak0);
+        if (numChannels > 1)
+            level = std::max (level, peak1);
+
+        const auto linkedGain = linked.step (level);
+        gain0[i] = linkGains (linkedGain, perChannel[0].step (peak0), link);
+        auto smallest = std::min (1.0f, gain0[i]);
+        if (numChannels > 1)
+        {
+            gain1[i] = linkGains (linkedGain, perChannel[1].step (peak1), link);
+            smallest = std::min (smallest, gain1[i]);
+        }
+
+        reductionDb[i] += linked.readoutDb (smallest);
+        deepest = std::min (deepest, reductionDb[i]);
+    }
+
+    return deepest;
+}
+} // namespace tarvo
