@@ -47,7 +47,10 @@ void BoxFilter::fill (float value) noexcept
 }
 
 //==============================================================================
-GainEnvelope::GainEnvelope() : cachedReleaseMs (notCached), currentKey (notCached), readoutKey (notCached) {}
+GainEnvelope::GainEnvelope()
+    : cachedReleaseMs (notCached), releaseRangeLowMs (notCached), releaseRangeHighMs (notCached),
+      currentKey (notCached), readoutKey (notCached)
+{}
 
 void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
 {
@@ -80,8 +83,55 @@ void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
 void GainEnvelope::clearReleaseCache() noexcept
 {
     cachedReleaseMs = notCached;
+    releaseRangeLowMs = releaseRangeHighMs = notCached;
     currentKey = notCached;
     readoutKey = notCached;
+}
+
+void GainEnvelope::updateReleaseCoefficient (float t) noexcept
+{
+    releaseCoefficient = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
+    const auto c = releaseCoefficient;
+
+    if (t <= 0.0f)
+    {
+        releaseRangeLowMs = -std::numeric_limits<float>::infinity();
+        releaseRangeHighMs = 0.0f;
+        return;
+    }
+
+    // Anything odd (NaN, infinity, a coefficient of 0 or 1 or in the denormal range) is cached
+    // for this exact time only.
+    releaseRangeLowMs = releaseRangeHighMs = t;
+    if (! (std::isfinite (t) && c >= std::numeric_limits<float>::min() && c < 1.0f))
+        return;
+
+    // The doubles that round to c lie strictly between the midpoints to its neighbours; keep a
+    // relative margin of 1e-12 clear of both. The double-precision exponential above is within
+    // about 1e-14 of the exact value for every coefficient above the denormal range, so every
+    // time whose exact coefficient lies inside the narrowed interval rounds to c as well.
+    constexpr double relativeMargin = 1e-12;
+    const auto below = (double) std::nextafter (c, 0.0f);
+    const auto above = (double) std::nextafter (c, 2.0f);
+    const auto lowest = 0.5 * (below + (double) c) + relativeMargin * (double) c;
+    const auto highest = 0.5 * ((double) c + above) - relativeMargin * (double) c;
+
+    // The coefficient grows with t: invert exp(-1 / (rate t / 1000)) at both ends, then round
+    // the ends inwards to floats.
+    const auto lowMs = -msPerSecond / (rate * std::log (lowest));
+    const auto highMs = -msPerSecond / (rate * std::log (highest));
+    auto low = (float) lowMs;
+    if ((double) low < lowMs)
+        low = std::nextafter (low, std::numeric_limits<float>::infinity());
+    auto high = (float) highMs;
+    if ((double) high > highMs)
+        high = std::nextafter (high, 0.0f);
+
+    if (low <= t && t <= high)
+    {
+        releaseRangeLowMs = low;
+        releaseRangeHighMs = high;
+    }
 }
 
 void GainEnvelope::delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept

@@ -70,8 +70,7 @@ public:
     /** Clears the signal state: the next step returns 1 for a level at or below the target. */
     void reset() noexcept;
     /** One sample: `level` is the absolute level entering the delay; returns the new gain. */
-    float step (float level) noexcept;
-
+    float step (float level) noexcept { return stepWith<true> (level); }
     /** Delays n samples of each channel through `delayLine` and multiplies them by that channel's
         gains (in place, one gain per sample); numChannels at most the delay line's. */
     void delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept;
@@ -119,8 +118,13 @@ public:
     float depthFactor = 0.0f;
     float depthDb = 0.0f;
     float depthCoefficient = 0.999f;
+    /** The release time of the last releasing step (ms; NaN until then). */
     float cachedReleaseMs;
+    /** The one-pole release coefficient, exp(-1 / (rate x t x 0.001)) in single precision, and
+        the range of release times t (ms) that give exactly this coefficient (NaN: none). */
     float releaseCoefficient = 0.0f;
+    float releaseRangeLowMs;
+    float releaseRangeHighMs;
 
     float currentKey;
     float currentValue = 0.0f;
@@ -133,6 +137,9 @@ public:
 private:
     static float toDb (float gain, float& key, float& value) noexcept;
     float slidingMinimum (float r) noexcept;
+    template <bool tracksDepth>
+    float stepWith (float level) noexcept;
+    void updateReleaseCoefficient (float releaseTimeMs) noexcept;
 
     // Queue positions count up without wrapping; pulled back by whole capacities long before
     // they could overflow.
@@ -204,7 +211,8 @@ inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
     return value;
 }
 
-inline float GainEnvelope::step (float level) noexcept
+template <bool tracksDepth>
+inline float GainEnvelope::stepWith (float level) noexcept
 {
     const auto g = level > target ? target / level : 1.0f;
 
@@ -228,18 +236,23 @@ inline float GainEnvelope::step (float level) noexcept
         return current;
     }
 
-    const auto d = toDb (current, currentKey, currentValue);
-    depthDb = -d + (depthDb + d) * depthCoefficient;
+    auto t = releaseMs;
 
-    constexpr float depthStepDb = 3.0f;
-    constexpr float maximumStretch = 3.0f;
-    const auto t = (std::clamp (depthDb / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
-
-    if (! (t == cachedReleaseMs))
+    if constexpr (tracksDepth)
     {
-        cachedReleaseMs = t;
-        releaseCoefficient = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
+        const auto d = toDb (current, currentKey, currentValue);
+        depthDb = -d + (depthDb + d) * depthCoefficient;
+
+        constexpr float depthStepDb = 3.0f;
+        constexpr float maximumStretch = 3.0f;
+        t = (std::clamp (depthDb / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
     }
+
+    // The coefficient moves only when t leaves the range that rounds to it (about 0.1 % wide at
+    // usual times): the exponential stays off the sample-to-sample path.
+    cachedReleaseMs = t;
+    if (! (t >= releaseRangeLowMs && t <= releaseRangeHighMs))
+        updateReleaseCoefficient (t);
 
     current = s + (current - s) * releaseCoefficient;
     return current;

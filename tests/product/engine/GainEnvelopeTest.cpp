@@ -157,6 +157,57 @@ TEST (GainEnvelope, ReleaseTimeStretchesWithSmoothedDepthOnlyWhenItHasADepthFact
     }
 }
 
+namespace
+{
+// The release coefficient as the release step defines it.
+float releaseCoefficientFor (double envelopeRate, float releaseMs)
+{
+    return releaseMs <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (envelopeRate * releaseMs / 1000.0));
+}
+} // namespace
+
+// The coefficient is cached for the range of release times that round to it; a release time
+// anywhere in that range must give exactly the cached coefficient, at every rate the engine uses.
+TEST (GainEnvelope, EveryReleasingStepUsesExactlyTheCoefficientOfItsReleaseTime)
+{
+    for (auto envelopeRate : { 44100.0, 48000.0, 88200.0, 192000.0, 705600.0, 768000.0, 3072000.0 })
+        for (auto releaseMs : { 0.4f, 1.0f, 25.0f, 80.0f, 1000.0f, 2000.0f })
+        {
+            tarvo::GainEnvelope envelope;
+            envelope.prepare (envelopeRate, 64, 1);
+            envelope.resize (16, 16);
+            envelope.reset();
+            envelope.releaseMs = releaseMs;
+            envelope.depthFactor = 1.0f;
+            // A 5 ms depth smoothing sweeps the release time over its whole stretch quickly.
+            envelope.depthCoefficient = (float) std::exp (-1.0 / (envelopeRate * 0.005));
+
+            juce::Random random (3);
+            auto widest = 0.0;
+            for (int i = 0; i < 20000; ++i)
+            {
+                const auto before = envelope.cachedReleaseMs;
+                envelope.step (random.nextFloat() < 0.02f ? 20.0f * random.nextFloat() : 0.5f);
+                const auto t = envelope.cachedReleaseMs;
+                if (std::isnan (t) || t == before)
+                    continue;
+
+                ASSERT_EQ (envelope.releaseCoefficient, releaseCoefficientFor (envelopeRate, t))
+                    << envelopeRate << " Hz, " << t << " ms";
+
+                const auto low = envelope.releaseRangeLowMs, high = envelope.releaseRangeHighMs;
+                ASSERT_TRUE (low <= t && t <= high);
+                for (auto inside : { low, high, 0.5f * (low + high) })
+                    ASSERT_EQ (releaseCoefficientFor (envelopeRate, inside), envelope.releaseCoefficient)
+                        << envelopeRate << " Hz, " << inside << " ms in [" << low << ", " << high << "]";
+                widest = std::max (widest, (double) (high - low) / t);
+            }
+
+            // The range is wide enough to spare most exponentials.
+            EXPECT_GT (widest, 1e-6) << envelopeRate << " Hz, " << releaseMs << " ms";
+        }
+}
+
 TEST (GainEnvelope, CopiedStateContinuesExactlyLikeTheOriginal)
 {
     auto linked = makeEnvelope ({ 24, 40 });
