@@ -75,7 +75,7 @@ float CatchStage::process (float* const* samples, int numChannels, int n, float 
     return deepest;
 }
 
-// The envelopes sample by sample.
+// The envelopes sample by sample; their depth factor is 0, so they skip the smoothed depth.
 float CatchStage::computeGains (int numChannels, int n, float link, float* reductionDb) noexcept
 {
     const auto& peaks = detector.peaks;
@@ -91,12 +91,12 @@ float CatchStage::computeGains (int numChannels, int n, float link, float* reduc
         if (numChannels > 1)
             level = std::max (level, peak1);
 
-        const auto linkedGain = linked.step (level);
-        gain0[i] = linkGains (linkedGain, perChannel[0].step (peak0), link);
+        const auto linkedGain = linked.stepWithoutDepth (level);
+        gain0[i] = linkGains (linkedGain, perChannel[0].stepWithoutDepth (peak0), link);
         auto smallest = std::min (1.0f, gain0[i]);
         if (numChannels > 1)
         {
-            gain1[i] = linkGains (linkedGain, perChannel[1].step (peak1), link);
+            gain1[i] = linkGains (linkedGain, perChannel[1].stepWithoutDepth (peak1), link);
             smallest = std::min (smallest, gain1[i]);
         }
 

@@ -71,6 +71,15 @@ public:
     void reset() noexcept;
     /** One sample: `level` is the absolute level entering the delay; returns the new gain. */
     float step (float level) noexcept { return stepWith<true> (level); }
+    /** The same step without the smoothed depth, for an envelope whose depth factor stays 0
+        (its release time is then `releaseMs` whatever the depth, so the output is the same);
+        `depthDb` stands still. */
+    float stepWithoutDepth (float level) noexcept
+    {
+        jassert (depthFactor == 0.0f);
+        return stepWith<false> (level);
+    }
+
     /** Delays n samples of each channel through `delayLine` and multiplies them by that channel's
         gains (in place, one gain per sample); numChannels at most the delay line's. */
     void delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept;

@@ -208,6 +208,22 @@ TEST (GainEnvelope, EveryReleasingStepUsesExactlyTheCoefficientOfItsReleaseTime)
         }
 }
 
+TEST (GainEnvelope, WithDepthFactorZeroTheStepWithoutTheDepthGivesTheSameGains)
+{
+    auto full = makeEnvelope ({ 56, 56 });
+    auto lean = makeEnvelope ({ 56, 56 });
+    full.target = lean.target = 0.98f;
+    full.releaseMs = lean.releaseMs = 25.0f;
+    juce::Random random (9);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto level = random.nextFloat() < 0.05f ? 3.0f * random.nextFloat() : 0.5f * random.nextFloat();
+        ASSERT_EQ (full.step (level), lean.stepWithoutDepth (level)) << i;
+    }
+    EXPECT_GT (full.depthDb, 0.0f); // the full step did track a depth that the lean one never needs
+    EXPECT_EQ (lean.depthDb, 0.0f);
+}
+
 TEST (GainEnvelope, CopiedStateContinuesExactlyLikeTheOriginal)
 {
     auto linked = makeEnvelope ({ 24, 40 });
