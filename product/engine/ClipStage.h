@@ -96,7 +96,7 @@ private:
     float mixStep = 0.0f;
     bool branchRunning = false;
     bool clipperStarted = false;
-    bool alwaysRunning = true;
+    bool alwaysRunning = false;
 
     std::array<float, maxChannels> allpassIn {};
     std::array<float, maxChannels> allpassOut {};

@@ -700,3 +700,49 @@ TEST (LimiterOutput, SixteenBitNoiseShapedOutputIsOnTheGridUnderTheCeilingAndRep
             ASSERT_LE (std::abs (x), limit) << i;
         }
 }
+
+//==============================================================================
+// While its mix stays 0 the clip stage skips the clipped branch; when Loud comes on, the branch's
+// state is rebuilt from the kept input. The output must match the stage that ran the branch all
+// along within single-precision rounding.
+class LimiterClipSwitch : public ::testing::TestWithParam<std::tuple<double, int>>
+{};
+
+TEST_P (LimiterClipSwitch, SwitchingIntoLoudMatchesTheAlwaysRunningClipStage)
+{
+    const auto [rate, truePeak] = GetParam();
+    Engine skipping (rate, 512, truePeak), running (rate, 512, truePeak);
+    tarvo::EngineProbe (running.processor).keepClipBranchRunning (true);
+
+    const auto input = synthesise (Kind::music, rate, (int) (rate * 0.6), 31);
+    Signal pieces[3];
+    const int cuts[] = { 0, (int) (rate * 0.2), (int) (rate * 0.4), (int) input[0].size() };
+    for (int k = 0; k < 3; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            pieces[k].emplace_back (input[(size_t) ch].begin() + cuts[k], input[(size_t) ch].begin() + cuts[k + 1]);
+
+    auto largestDifference = 0.0f;
+    const int styles[] = { 0, 2, 0 };
+    for (int k = 0; k < 3; ++k)
+    {
+        Signal outputs[2];
+        for (auto* engine : { &skipping, &running })
+        {
+            setPlain (engine->processor, "gain", 12.0f);
+            setPlain (engine->processor, "style", (float) styles[k]);
+            outputs[engine == &running] = process (engine->processor, pieces[k], k == 1 ? 300 : 512);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < outputs[0][0].size(); ++i)
+                largestDifference =
+                    std::max (largestDifference, std::abs (outputs[0][(size_t) ch][i] - outputs[1][(size_t) ch][i]));
+        // Transparent skips the branch (once its mix has come down to 0); Loud runs it.
+        EXPECT_EQ (tarvo::EngineProbe (skipping.processor).clipStage().isBranchRunning(), styles[k] == 2) << k;
+    }
+
+    // Measured: identical; the rebuilt filters differ from the running ones by 2^-40 of the signal.
+    EXPECT_LE (largestDifference, 1e-6f) << rate << " Hz, True Peak " << truePeak;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryTruePeakSettingAt44k1And48k, LimiterClipSwitch,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0), ::testing::Range (0, 5)));
