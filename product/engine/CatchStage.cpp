@@ -22,8 +22,11 @@ void CatchStage::prepare (double sampleRate, int maxBlock)
     for (auto& envelope : perChannel)
         prepareEnvelope (envelope, 1);
 
+    const auto block = (size_t) std::max (1, maxBlock);
     for (auto& channel : gains)
-        channel.assign ((size_t) std::max (1, maxBlock), 1.0f);
+        channel.assign (block, 1.0f);
+    linkedGains.assign (block, 1.0f);
+    levels.assign (block, 0.0f);
 }
 
 void CatchStage::reset() noexcept
@@ -75,28 +78,36 @@ float CatchStage::process (float* const* samples, int numChannels, int n, float 
     return deepest;
 }
 
-// The envelopes sample by sample; their depth factor is 0, so they skip the smoothed depth.
+// Each envelope over the whole chunk (their depth factor is 0, so they skip the smoothed depth),
+// then the channels' gains under the link and the reduction per sample.
 float CatchStage::computeGains (int numChannels, int n, float link, float* reductionDb) noexcept
 {
-    const auto& peaks = detector.peaks;
+    const auto* peaks = detector.peaks.data();
     auto* gain0 = gains[0].data();
     auto* gain1 = gains[1].data();
-    auto deepest = 0.0f;
+    auto* linkedGain = linkedGains.data();
+    auto* level = levels.data();
 
     for (int i = 0; i < n; ++i)
     {
-        const auto peak0 = peaks[(size_t) (2 * i)];
-        const auto peak1 = numChannels > 1 ? peaks[(size_t) (2 * i + 1)] : 0.0f;
-        auto level = std::max (0.0f, peak0);
-        if (numChannels > 1)
-            level = std::max (level, peak1);
+        gain0[i] = peaks[2 * i];
+        gain1[i] = numChannels > 1 ? peaks[2 * i + 1] : 0.0f;
+        level[i] = numChannels > 1 ? std::max (std::max (0.0f, gain0[i]), gain1[i]) : std::max (0.0f, gain0[i]);
+    }
 
-        const auto linkedGain = linked.stepWithoutDepth (level);
-        gain0[i] = linkGains (linkedGain, perChannel[0].stepWithoutDepth (peak0), link);
+    linked.processWithoutDepth (level, linkedGain, n);
+    perChannel[0].processWithoutDepth (gain0, gain0, n);
+    if (numChannels > 1)
+        perChannel[1].processWithoutDepth (gain1, gain1, n);
+
+    auto deepest = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        gain0[i] = linkGains (linkedGain[i], gain0[i], link);
         auto smallest = std::min (1.0f, gain0[i]);
         if (numChannels > 1)
         {
-            gain1[i] = linkGains (linkedGain, perChannel[1].stepWithoutDepth (peak1), link);
+            gain1[i] = linkGains (linkedGain[i], gain1[i], link);
             smallest = std::min (smallest, gain1[i]);
         }
 

@@ -47,6 +47,9 @@ private:
     TruePeakDetector detector;
     GainEnvelope linked;
     std::array<GainEnvelope, maxChannels> perChannel;
+    // Per sample of a chunk: the linked envelope's level and gain, each channel's peak, then gain.
+    std::vector<float> levels;
+    std::vector<float> linkedGains;
     std::array<std::vector<float>, maxChannels> gains;
 };
 } // namespace tarvo

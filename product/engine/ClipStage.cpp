@@ -1,5 +1,7 @@
 #include "product/engine/ClipStage.h"
 
+#include "product/engine/RingDelay.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -211,46 +213,33 @@ void ClipStage::clipInto (float* const* clipped, const float* const* input, int 
 
 void ClipStage::delayOnly (float* const* samples, int numChannels, int m) noexcept
 {
-    const auto lag = getDelaySamples();
-
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* ring = history[(size_t) ch].data();
-        auto* x = samples[ch];
-
-        for (int j = 0, w = historyWrite; j < m; ++j, w = (w + 1) & historyMask)
-        {
-            ring[w] = x[j];
-            x[j] = ring[(w - lag) & historyMask];
-        }
-    }
+        delayThroughRing (history[(size_t) ch].data(), historyMask, historyWrite, getDelaySamples(), samples[ch], m,
+                          delayScratch.data());
 
     historyWrite = (historyWrite + m) & historyMask;
 }
 
-// Both channels in one pass: the all-pass on the filtered clipped signal, the unclipped signal
-// through the history, and the crossfade by the mix.
+// The unclipped signal through the history, then both channels in one pass: the all-pass on the
+// filtered clipped signal and the crossfade by the mix.
 void ClipStage::allpassAndMix (float* const* samples, int numChannels, int m) noexcept
 {
+    delayOnly (samples, numChannels, m);
+
     const auto a = allpassCoefficient;
-    const auto lag = getDelaySamples();
-    const auto mask = historyMask;
     const auto* mixes = mixWork.data();
     const auto* clipped0 = clippedWork[0].data();
     const auto* clipped1 = clippedWork[1].data();
-    auto* ring0 = history[0].data();
-    auto* ring1 = history[1].data();
     auto* x0 = samples[0];
     auto* x1 = numChannels > 1 ? samples[1] : nullptr;
     auto in0 = allpassIn[0], out0 = allpassOut[0];
     auto in1 = allpassIn[1], out1 = allpassOut[1];
-    auto w = historyWrite;
 
     auto crossfade = [] (float v, float d, float mixNow) { return mixNow >= 1.0f ? v : d + (v - d) * mixNow; };
 
     if (x1 != nullptr)
     {
-        for (int j = 0; j < m; ++j, w = (w + 1) & mask)
+        for (int j = 0; j < m; ++j)
         {
             const auto v0 = a * (clipped0[j] - out0) + in0;
             const auto v1 = a * (clipped1[j] - out1) + in1;
@@ -258,28 +247,23 @@ void ClipStage::allpassAndMix (float* const* samples, int numChannels, int m) no
             in1 = clipped1[j];
             out0 = v0;
             out1 = v1;
-
-            ring0[w] = x0[j];
-            ring1[w] = x1[j];
-            x0[j] = crossfade (v0, ring0[(w - lag) & mask], mixes[j]);
-            x1[j] = crossfade (v1, ring1[(w - lag) & mask], mixes[j]);
+            x0[j] = crossfade (v0, x0[j], mixes[j]);
+            x1[j] = crossfade (v1, x1[j], mixes[j]);
         }
     }
     else if (numChannels == 1)
     {
-        for (int j = 0; j < m; ++j, w = (w + 1) & mask)
+        for (int j = 0; j < m; ++j)
         {
             const auto v0 = a * (clipped0[j] - out0) + in0;
             in0 = clipped0[j];
             out0 = v0;
-            ring0[w] = x0[j];
-            x0[j] = crossfade (v0, ring0[(w - lag) & mask], mixes[j]);
+            x0[j] = crossfade (v0, x0[j], mixes[j]);
         }
     }
 
     allpassIn = { in0, in1 };
     allpassOut = { out0, out1 };
-    historyWrite = (historyWrite + m) & mask;
 }
 
 // Rebuilds the clipped branch's state from the kept input, as if it had run all along: the

@@ -105,6 +105,8 @@ private:
     int historyMask = 0;
     int historyWrite = 0;
 
+    std::array<float, maxClipDelay + 2> delayScratch {};
+
     std::array<std::vector<float>, maxChannels> clippedWork;
     std::vector<float> mixWork;
 };

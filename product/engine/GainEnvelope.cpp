@@ -1,5 +1,7 @@
 #include "product/engine/GainEnvelope.h"
 
+#include "product/engine/RingDelay.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,6 +48,41 @@ void BoxFilter::fill (float value) noexcept
     cachedSum = std::numeric_limits<double>::quiet_NaN();
 }
 
+float BoxFilter::process (float x) noexcept
+{
+    process (&x, 1);
+    return x;
+}
+
+void BoxFilter::process (float* samples, int n) noexcept
+{
+    jassert (n <= maxRun);
+    n = std::min (n, maxRun);
+    if (n <= 0)
+        return;
+
+    // The samples `length` earlier, from the ring and from the run itself.
+    float earlier[maxRun], scratch[maxRun];
+    std::copy_n (samples, n, earlier);
+    delayThroughRing (ring.data(), mask, writeIndex, length, earlier, n, scratch);
+    writeIndex = (writeIndex + n) & mask;
+
+    double sums[maxRun];
+    auto running = sum;
+    for (int i = 0; i < n; ++i)
+    {
+        running += (double) samples[i] - (double) earlier[i];
+        sums[i] = running;
+    }
+
+    // The mean depends on the sum alone, so the cached mean of an unchanged sum is this same value.
+    for (int i = 0; i < n; ++i)
+        samples[i] = (float) (sums[i] / length);
+
+    sum = cachedSum = running;
+    cachedMean = samples[n - 1];
+}
+
 //==============================================================================
 GainEnvelope::GainEnvelope()
     : cachedReleaseMs (notCached), releaseRangeLowMs (notCached), releaseRangeHighMs (notCached),
@@ -71,6 +108,7 @@ void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
 
     const auto ringLength = powerOfTwoAbove (maxWindowSize + 1);
     delayLine.setSize (std::max (1, channels), ringLength);
+    delayScratch.assign ((size_t) ringLength, 0.0f);
 
     gainRing.assign ((size_t) ringLength, 1.0f);
     gainMask = ringLength - 1;
@@ -88,23 +126,165 @@ void GainEnvelope::clearReleaseCache() noexcept
     readoutKey = notCached;
 }
 
-void GainEnvelope::updateReleaseCoefficient (float t) noexcept
+// One run of samples in stages: the gain each level needs, through the lag of the gain ring, the
+// sliding minimum (the hold), the two moving averages (the attack curve), then the instant attack
+// and the release. Each stage is the per-sample algorithm over the whole piece.
+template <bool tracksDepth>
+void GainEnvelope::run (const float* levels, float* gains, int n) noexcept
 {
-    releaseCoefficient = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
-    const auto c = releaseCoefficient;
+    constexpr auto piece = BoxFilter::maxRun;
+    float work[piece];
+
+    for (int done = 0; done < n; done += piece)
+    {
+        const auto count = std::min (piece, n - done);
+        laggedGains (levels + done, work, count);
+        slidingMinimum (work, count);
+        boxA.process (work, count);
+        boxB.process (work, count);
+        follow<tracksDepth> (work, gains + done, count);
+    }
+}
+
+float GainEnvelope::step (float level) noexcept
+{
+    float gain;
+    run<true> (&level, &gain, 1);
+    return gain;
+}
+
+void GainEnvelope::process (const float* levels, float* gains, int n) noexcept { run<true> (levels, gains, n); }
+
+void GainEnvelope::processWithoutDepth (const float* levels, float* gains, int n) noexcept
+{
+    jassert (depthFactor == 0.0f);
+    run<false> (levels, gains, n);
+}
+
+// The gain that would bring each level down to the target, `gainLag` samples late.
+void GainEnvelope::laggedGains (const float* levels, float* gains, int n) noexcept
+{
+    const auto limit = target;
+    for (int i = 0; i < n; ++i)
+        gains[i] = levels[i] > limit ? limit / levels[i] : 1.0f;
+
+    float scratch[BoxFilter::maxRun];
+    delayThroughRing (gainRing.data(), gainMask, gainWrite, gainLag, gains, n, scratch);
+    gainWrite = (gainWrite + n) & gainMask;
+
+    // A gain that a shortened lag skipped still counts, once; every gain is at most 1 after it.
+    if (n > 0)
+    {
+        gains[0] = std::min (gains[0], heldMinimum);
+        heldMinimum = 1.0f;
+    }
+}
+
+// The minimum over the last minWindow gains, by a monotonic queue; a shortened window takes
+// effect when the shrink countdown ends.
+void GainEnvelope::slidingMinimum (float* gains, int n) noexcept
+{
+    auto* values = minValues.data();
+    auto* stamps = minStamps.data();
+    const auto mask = minMask;
+    auto head = minHead, tail = minTail, span = minWindow, countdown = shrinkCountdown;
+    auto clock = minClock;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto r = gains[i];
+        while (tail != head && r <= values[(tail - 1) & mask])
+            --tail;
+
+        values[tail & mask] = r;
+        stamps[tail & mask] = clock;
+        ++tail;
+
+        while (clock - stamps[head & mask] >= span)
+            ++head;
+        ++clock;
+
+        if (head >= positionRebaseThreshold)
+        {
+            const auto shift = head & ~mask;
+            head -= shift;
+            tail -= shift;
+        }
+
+        gains[i] = values[head & mask];
+
+        if (countdown > 0 && --countdown == 0)
+            span = std::max (1, window + 1);
+    }
+
+    minHead = head;
+    minTail = tail;
+    minWindow = span;
+    shrinkCountdown = countdown;
+    minClock = clock;
+    if (n > 0)
+        minOutput = gains[n - 1];
+}
+
+// Attack at once down to the smoothed gain; release towards it with a one-pole whose time grows
+// with the smoothed depth of reduction.
+template <bool tracksDepth>
+void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
+{
+    constexpr float depthStepDb = 3.0f;
+    constexpr float maximumStretch = 3.0f;
+    auto gain = current, depth = depthDb, key = currentKey, keyDb = currentValue, releaseTime = cachedReleaseMs;
+    ReleaseCache release { releaseCoefficient, releaseRangeLowMs, releaseRangeHighMs };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto s = smoothed[i];
+        if (gain > s)
+        {
+            gain = s;
+        }
+        else
+        {
+            auto t = releaseMs;
+            if constexpr (tracksDepth)
+            {
+                const auto d = toDb (gain, key, keyDb);
+                depth = -d + (depth + d) * depthCoefficient;
+                t = (std::clamp (depth / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
+            }
+
+            // The coefficient moves only when t leaves the range that rounds to it (about 0.1 %
+            // wide at usual times): the exponential stays off the sample-to-sample path.
+            releaseTime = t;
+            if (! (t >= release.lowMs && t <= release.highMs))
+                release = releaseCacheFor (rate, t);
+
+            gain = s + (gain - s) * release.coefficient;
+        }
+        gains[i] = gain;
+    }
+
+    current = gain;
+    depthDb = depth;
+    currentKey = key;
+    currentValue = keyDb;
+    cachedReleaseMs = releaseTime;
+    releaseCoefficient = release.coefficient;
+    releaseRangeLowMs = release.lowMs;
+    releaseRangeHighMs = release.highMs;
+}
+
+GainEnvelope::ReleaseCache GainEnvelope::releaseCacheFor (double rate, float t) noexcept
+{
+    const auto c = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
 
     if (t <= 0.0f)
-    {
-        releaseRangeLowMs = -std::numeric_limits<float>::infinity();
-        releaseRangeHighMs = 0.0f;
-        return;
-    }
+        return { c, -std::numeric_limits<float>::infinity(), 0.0f };
 
     // Anything odd (NaN, infinity, a coefficient of 0 or 1 or in the denormal range) is cached
     // for this exact time only.
-    releaseRangeLowMs = releaseRangeHighMs = t;
     if (! (std::isfinite (t) && c >= std::numeric_limits<float>::min() && c < 1.0f))
-        return;
+        return { c, t, t };
 
     // The doubles that round to c lie strictly between the midpoints to its neighbours; keep a
     // relative margin of 1e-12 clear of both. The double-precision exponential above is within
@@ -128,10 +308,9 @@ void GainEnvelope::updateReleaseCoefficient (float t) noexcept
         high = std::nextafter (high, 0.0f);
 
     if (low <= t && t <= high)
-    {
-        releaseRangeLowMs = low;
-        releaseRangeHighMs = high;
-    }
+        return { c, low, high };
+
+    return { c, t, t };
 }
 
 void GainEnvelope::delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept
@@ -152,25 +331,20 @@ void GainEnvelope::delayAndApply (float* const* channels, const float* const* ga
         return;
     }
 
-    // Without a crossfade the line is a plain ring: run it per channel with the index in locals.
+    // Without a crossfade the line is a plain ring: move the samples through it as blocks.
     const auto mask = delayLine.length - 1;
-    const auto start = delayLine.writeIndex;
-    const auto delay = delayLine.delay;
-
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* ring = delayLine.buffer.getWritePointer (ch);
         auto* samples = channels[ch];
-        const auto* gain = gains[ch];
+        delayThroughRing (delayLine.buffer.getWritePointer (ch), mask, delayLine.writeIndex, delayLine.delay, samples,
+                          n, delayScratch.data());
 
-        for (int i = 0, w = start; i < n; ++i, w = (w + 1) & mask)
-        {
-            ring[w] = samples[i];
-            samples[i] = ring[(w - delay) & mask] * gain[i];
-        }
+        const auto* gain = gains[ch];
+        for (int i = 0; i < n; ++i)
+            samples[i] *= gain[i];
     }
 
-    delayLine.writeIndex = (start + n) & mask;
+    delayLine.writeIndex = (delayLine.writeIndex + n) & mask;
 }
 
 int GainEnvelope::currentDelay() const noexcept

@@ -25,6 +25,11 @@ public:
     void fill (float value) noexcept;
     /** Pushes one sample and returns the mean of the last `length` samples. */
     float process (float x) noexcept;
+    /** Replaces each of n samples (at most maxRun) by the mean of the last `length` samples. */
+    void process (float* samples, int n) noexcept;
+
+    /** The longest run process() takes at once. */
+    static constexpr int maxRun = 256;
 
     std::vector<float> ring;
     double sum = 1.0;
@@ -70,15 +75,14 @@ public:
     /** Clears the signal state: the next step returns 1 for a level at or below the target. */
     void reset() noexcept;
     /** One sample: `level` is the absolute level entering the delay; returns the new gain. */
-    float step (float level) noexcept { return stepWith<true> (level); }
-    /** The same step without the smoothed depth, for an envelope whose depth factor stays 0
-        (its release time is then `releaseMs` whatever the depth, so the output is the same);
+    float step (float level) noexcept;
+    /** n samples at once: gains[i] = step (levels[i]), stage by stage over pieces of the run.
+        levels and gains may be the same array. */
+    void process (const float* levels, float* gains, int n) noexcept;
+    /** The same run without the smoothed depth, for an envelope whose depth factor stays 0 (its
+        release time is then `releaseMs` whatever the depth, so the gains are the same);
         `depthDb` stands still. */
-    float stepWithoutDepth (float level) noexcept
-    {
-        jassert (depthFactor == 0.0f);
-        return stepWith<false> (level);
-    }
+    void processWithoutDepth (const float* levels, float* gains, int n) noexcept;
 
     /** Delays n samples of each channel through `delayLine` and multiplies them by that channel's
         gains (in place, one gain per sample); numChannels at most the delay line's. */
@@ -144,11 +148,21 @@ public:
     void clearReleaseCache() noexcept;
 
 private:
+    struct ReleaseCache
+    {
+        float coefficient;
+        float lowMs;
+        float highMs;
+    };
+
     static float toDb (float gain, float& key, float& value) noexcept;
-    float slidingMinimum (float r) noexcept;
+    static ReleaseCache releaseCacheFor (double rate, float releaseTimeMs) noexcept;
     template <bool tracksDepth>
-    float stepWith (float level) noexcept;
-    void updateReleaseCoefficient (float releaseTimeMs) noexcept;
+    void run (const float* levels, float* gains, int n) noexcept;
+    void laggedGains (const float* levels, float* gains, int n) noexcept;
+    void slidingMinimum (float* gains, int n) noexcept;
+    template <bool tracksDepth>
+    void follow (const float* smoothed, float* gains, int n) noexcept;
 
     // Queue positions count up without wrapping; pulled back by whole capacities long before
     // they could overflow.
@@ -156,6 +170,7 @@ private:
     static constexpr double msPerSecond = 1000.0;
 
     int maxWindowSize = 2;
+    std::vector<float> delayScratch; // the first outputs of a delayed run
     int minMask = 0;
     int gainMask = 0;
 };
@@ -171,45 +186,6 @@ inline float linkGains (float linkedGain, float channelGain, float link) noexcep
     return linkedGain * std::pow (channelGain / linkedGain, 1.0f - link);
 }
 
-// The per-sample path is inline so that the engine's loops can keep it in registers.
-inline float BoxFilter::process (float x) noexcept
-{
-    sum += (double) x - (double) ring[(size_t) ((writeIndex - length) & mask)];
-    ring[(size_t) writeIndex] = x;
-    writeIndex = (writeIndex + 1) & mask;
-
-    if (sum == cachedSum)
-        return cachedMean;
-
-    cachedSum = sum;
-    cachedMean = (float) (sum / length);
-    return cachedMean;
-}
-
-inline float GainEnvelope::slidingMinimum (float r) noexcept
-{
-    while (minTail != minHead && r <= minValues[(size_t) ((minTail - 1) & minMask)])
-        --minTail;
-
-    minValues[(size_t) (minTail & minMask)] = r;
-    minStamps[(size_t) (minTail & minMask)] = minClock;
-    ++minTail;
-
-    while (minClock - minStamps[(size_t) (minHead & minMask)] >= minWindow)
-        ++minHead;
-
-    ++minClock;
-
-    if (minHead >= positionRebaseThreshold)
-    {
-        const auto shift = minHead & ~minMask;
-        minHead -= shift;
-        minTail -= shift;
-    }
-
-    return minValues[(size_t) (minHead & minMask)];
-}
-
 inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
 {
     if (gain == key)
@@ -218,52 +194,5 @@ inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
     key = gain;
     value = gain > 0.0f ? std::max (minimumDb, 20.0f * std::log10 (gain)) : minimumDb;
     return value;
-}
-
-template <bool tracksDepth>
-inline float GainEnvelope::stepWith (float level) noexcept
-{
-    const auto g = level > target ? target / level : 1.0f;
-
-    gainRing[(size_t) gainWrite] = g;
-    auto r = gainRing[(size_t) ((gainWrite - gainLag) & gainMask)];
-    r = std::min (r, heldMinimum);
-    heldMinimum = 1.0f;
-    gainWrite = (gainWrite + 1) & gainMask;
-
-    const auto m = slidingMinimum (r);
-    minOutput = m;
-
-    if (shrinkCountdown > 0 && --shrinkCountdown == 0)
-        minWindow = std::max (1, window + 1);
-
-    const auto s = boxB.process (boxA.process (m));
-
-    if (current > s)
-    {
-        current = s;
-        return current;
-    }
-
-    auto t = releaseMs;
-
-    if constexpr (tracksDepth)
-    {
-        const auto d = toDb (current, currentKey, currentValue);
-        depthDb = -d + (depthDb + d) * depthCoefficient;
-
-        constexpr float depthStepDb = 3.0f;
-        constexpr float maximumStretch = 3.0f;
-        t = (std::clamp (depthDb / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
-    }
-
-    // The coefficient moves only when t leaves the range that rounds to it (about 0.1 % wide at
-    // usual times): the exponential stays off the sample-to-sample path.
-    cachedReleaseMs = t;
-    if (! (t >= releaseRangeLowMs && t <= releaseRangeHighMs))
-        updateReleaseCoefficient (t);
-
-    current = s + (current - s) * releaseCoefficient;
-    return current;
 }
 } // namespace tarvo

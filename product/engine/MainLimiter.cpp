@@ -30,6 +30,8 @@ void MainLimiter::prepare (double newSampleRate, int maxBlock, float link)
     const auto work = (size_t) std::max (1, maxBlock) * maxFactor;
     for (auto& channel : gains)
         channel.assign (work, 1.0f);
+    linkedGains.assign (work, 1.0f);
+    levels.assign (work, 0.0f);
 }
 
 void MainLimiter::setFactor (int newFactor) noexcept
@@ -128,74 +130,116 @@ void MainLimiter::setLink (float link, bool jump) noexcept
 void MainLimiter::process (float* const* samples, int numChannels, int m, int shift, float* reductionDb) noexcept
 {
     numChannels = std::clamp (numChannels, 0, maxChannels);
-    m = std::min (m, (int) gains[0].size());
+    m = std::min (m, (int) levels.size());
     if (m <= 0 || numChannels == 0)
         return;
 
-    computeGains (samples, numChannels, m, shift, reductionDb);
-
-    const float* channelGains[maxChannels] = { gains[0].data(), gains[1].data() };
-    linked.delayAndApply (samples, channelGains, numChannels, m);
-}
-
-// The envelopes sample by sample: each channel's gain, and the deepest reduction per host sample.
-void MainLimiter::computeGains (const float* const* samples, int numChannels, int m, int shift,
-                                float* reductionDb) noexcept
-{
     const auto usePerChannel = perChannelActive && numChannels == maxChannels;
-    const auto stepMask = (1 << shift) - 1;
+    findLevels (samples, numChannels, m, usePerChannel);
+
+    // Automatic release changes the release time at the end of each measuring window: the
+    // envelopes run in pieces that end there.
     const auto windowHost = std::max (1, (int) std::lround (sampleRate * autoReleaseWindowAt48k / 48000.0));
     const auto window = (std::int64_t) windowHost << shift;
-    auto* gain0 = gains[0].data();
-    auto* gain1 = gains[1].data();
     auto linkValue = linkRamp.getCurrentValue();
     auto groupSmallest = 1.0f;
 
-    for (int j = 0; j < m; ++j)
+    for (int start = 0; start < m;)
     {
-        if (perChannelActive && (j & stepMask) == 0)
-            linkValue = linkRamp.getNextValue();
-
-        auto level = std::abs (samples[0][j]);
-        if (numChannels > 1)
-            level = std::max (level, std::abs (samples[1][j]));
-
-        const auto linkedGain = linked.step (level);
-        gain0[j] = gain1[j] = linkedGain;
-        if (usePerChannel)
-        {
-            gain0[j] = linkGains (linkedGain, perChannel[0].step (std::abs (samples[0][j])), linkValue);
-            gain1[j] = linkGains (linkedGain, perChannel[1].step (std::abs (samples[1][j])), linkValue);
-        }
-
-        auto smallest = std::min (1.0f, gain0[j]);
-        if (numChannels > 1)
-            smallest = std::min (smallest, gain1[j]);
-
-        auto& hostReduction = reductionDb[j >> shift];
+        auto length = m - start;
         if (release.automatic)
+            length = (int) std::min ((std::int64_t) length, std::max ((std::int64_t) 1, window - windowCount));
+
+        linked.process (levels.data() + start, linkedGains.data() + start, length);
+        if (usePerChannel)
+            for (int ch = 0; ch < maxChannels; ++ch)
+                perChannel[(size_t) ch].process (gains[(size_t) ch].data() + start, gains[(size_t) ch].data() + start,
+                                                 length);
+
+        for (int j = start; j < start + length; ++j)
         {
-            const auto reduction = linked.readoutDb (smallest);
-            windowSumDb -= reduction;
-            if (++windowCount >= window)
-            {
-                updateMeasure (windowHost);
-                windowSumDb = 0.0;
-                windowCount = 0;
-                applyRelease();
-            }
-            hostReduction = std::min (hostReduction, reduction);
+            if (perChannelActive && (j & ((1 << shift) - 1)) == 0)
+                linkValue = linkRamp.getNextValue();
+            const auto smallest = combineGains (j, numChannels, usePerChannel, linkValue);
+            measureReduction (j, m, shift, smallest, windowHost, window, groupSmallest, reductionDb);
         }
-        else
+        start += length;
+    }
+
+    const auto* channelGain = usePerChannel ? gains[0].data() : linkedGains.data();
+    const float* channelGains[maxChannels] = { channelGain, usePerChannel ? gains[1].data() : channelGain };
+    linked.delayAndApply (samples, channelGains, numChannels, m);
+}
+
+// The linked envelope sees the largest magnitude over the channels, each channel's own its own.
+void MainLimiter::findLevels (const float* const* samples, int numChannels, int m, bool perChannelLevels) noexcept
+{
+    auto* level = levels.data();
+    const auto* x0 = samples[0];
+    if (numChannels < maxChannels)
+    {
+        for (int j = 0; j < m; ++j)
+            level[j] = std::max (0.0f, std::abs (x0[j]));
+        return;
+    }
+
+    const auto* x1 = samples[1];
+    for (int j = 0; j < m; ++j)
+        level[j] = std::max (std::max (0.0f, std::abs (x0[j])), std::abs (x1[j]));
+
+    if (perChannelLevels)
+        for (int ch = 0; ch < maxChannels; ++ch)
+            for (int j = 0; j < m; ++j)
+                gains[(size_t) ch][(size_t) j] = std::abs (samples[ch][j]);
+}
+
+// Each channel's gain at sample j (the linked one, or mixed with the channel's own) and the
+// smallest of them.
+float MainLimiter::combineGains (int j, int numChannels, bool usePerChannel, float linkValue) noexcept
+{
+    const auto linkedGain = linkedGains[(size_t) j];
+    auto gain0 = linkedGain, gain1 = linkedGain;
+    if (usePerChannel)
+    {
+        gain0 = gains[0][(size_t) j] = linkGains (linkedGain, gains[0][(size_t) j], linkValue);
+        gain1 = gains[1][(size_t) j] = linkGains (linkedGain, gains[1][(size_t) j], linkValue);
+    }
+
+    auto smallest = std::min (1.0f, gain0);
+    if (numChannels > 1)
+        smallest = std::min (smallest, gain1);
+    return smallest;
+}
+
+// The reduction readout per host sample; with automatic release also the measure, whose window
+// end updates the release.
+void MainLimiter::measureReduction (int j, int m, int shift, float smallest, int windowHost, std::int64_t window,
+                                    float& groupSmallest, float* reductionDb) noexcept
+{
+    auto& hostReduction = reductionDb[j >> shift];
+
+    if (release.automatic)
+    {
+        const auto reduction = linked.readoutDb (smallest);
+        windowSumDb -= reduction;
+        if (++windowCount >= window)
         {
-            // The dB of the smallest gain equals the smallest dB: one logarithm per host sample.
-            groupSmallest = std::min (groupSmallest, smallest);
-            if ((j & stepMask) == stepMask || j == m - 1)
-            {
-                hostReduction = std::min (hostReduction, linked.readoutDb (groupSmallest));
-                groupSmallest = 1.0f;
-            }
+            updateMeasure (windowHost);
+            windowSumDb = 0.0;
+            windowCount = 0;
+            applyRelease();
         }
+        hostReduction = std::min (hostReduction, reduction);
+        return;
+    }
+
+    // The dB of the smallest gain equals the smallest dB: one logarithm per host sample.
+    const auto stepMask = (1 << shift) - 1;
+    groupSmallest = std::min (groupSmallest, smallest);
+    if ((j & stepMask) == stepMask || j == m - 1)
+    {
+        hostReduction = std::min (hostReduction, linked.readoutDb (groupSmallest));
+        groupSmallest = 1.0f;
     }
 }
 } // namespace tarvo

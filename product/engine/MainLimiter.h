@@ -82,7 +82,10 @@ public:
     const GainEnvelope& getChannelEnvelope (int channel) const noexcept { return perChannel[(size_t) channel]; }
 
 private:
-    void computeGains (const float* const* samples, int numChannels, int m, int shift, float* reductionDb) noexcept;
+    void findLevels (const float* const* samples, int numChannels, int m, bool perChannelLevels) noexcept;
+    float combineGains (int j, int numChannels, bool usePerChannel, float linkValue) noexcept;
+    void measureReduction (int j, int m, int shift, float smallest, int windowHost, std::int64_t window,
+                           float& groupSmallest, float* reductionDb) noexcept;
     void applyRelease() noexcept;
     void updateMeasure (int windowSamples) noexcept;
 
@@ -99,7 +102,10 @@ private:
     double windowSumDb = 0.0;
     std::int64_t windowCount = 0;
 
-    std::array<std::vector<float>, maxChannels> gains;
+    // Per oversampled sample of a chunk: the linked envelope's level and gain, and each channel's
+    // level, then its gain.
     std::vector<float> levels;
+    std::vector<float> linkedGains;
+    std::array<std::vector<float>, maxChannels> gains;
 };
 } // namespace tarvo

@@ -208,19 +208,38 @@ TEST (GainEnvelope, EveryReleasingStepUsesExactlyTheCoefficientOfItsReleaseTime)
         }
 }
 
-TEST (GainEnvelope, WithDepthFactorZeroTheStepWithoutTheDepthGivesTheSameGains)
+TEST (GainEnvelope, RunsOfSamplesAndTheRunWithoutTheDepthGiveTheSameGainsAsSingleSteps)
 {
+    auto single = makeEnvelope ({ 56, 56 });
     auto full = makeEnvelope ({ 56, 56 });
     auto lean = makeEnvelope ({ 56, 56 });
-    full.target = lean.target = 0.98f;
-    full.releaseMs = lean.releaseMs = 25.0f;
-    juce::Random random (9);
-    for (int i = 0; i < 20000; ++i)
+    for (auto* envelope : { &single, &full, &lean })
     {
-        const auto level = random.nextFloat() < 0.05f ? 3.0f * random.nextFloat() : 0.5f * random.nextFloat();
-        ASSERT_EQ (full.step (level), lean.stepWithoutDepth (level)) << i;
+        envelope->target = 0.98f;
+        envelope->releaseMs = 25.0f;
     }
-    EXPECT_GT (full.depthDb, 0.0f); // the full step did track a depth that the lean one never needs
+
+    juce::Random random (9);
+    std::vector<float> levels (20000);
+    for (auto& level : levels)
+        level = random.nextFloat() < 0.05f ? 3.0f * random.nextFloat() : 0.5f * random.nextFloat();
+
+    std::vector<float> fullGains (levels.size()), leanGains (levels.size());
+    for (size_t start = 0; start < levels.size(); start += 777)
+    {
+        const auto n = (int) std::min ((size_t) 777, levels.size() - start);
+        full.process (levels.data() + start, fullGains.data() + start, n);
+        lean.processWithoutDepth (levels.data() + start, leanGains.data() + start, n);
+    }
+
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const auto gain = single.step (levels[i]);
+        ASSERT_EQ (fullGains[i], gain) << i;
+        ASSERT_EQ (leanGains[i], gain) << i;
+    }
+    EXPECT_EQ (full.depthDb, single.depthDb);
+    EXPECT_GT (full.depthDb, 0.0f); // the full run tracks a depth that the lean one never needs
     EXPECT_EQ (lean.depthDb, 0.0f);
 }
 
