@@ -11,6 +11,8 @@ namespace tarvo
 namespace
 {
     constexpr float notCached = std::numeric_limits<float>::quiet_NaN();
+    // Above every gain: the minimum of nothing.
+    constexpr float noGain = std::numeric_limits<float>::infinity();
 
     // The smallest power of two strictly above n.
     int powerOfTwoAbove (int n)
@@ -85,7 +87,7 @@ void BoxFilter::process (float* samples, int n) noexcept
 
 //==============================================================================
 GainEnvelope::GainEnvelope()
-    : cachedReleaseMs (notCached), releaseRangeLowMs (notCached), releaseRangeHighMs (notCached),
+    : minBackMin (noGain), cachedReleaseMs (notCached), releaseRangeLowMs (notCached), releaseRangeHighMs (notCached),
       currentKey (notCached), readoutKey (notCached)
 {}
 
@@ -98,9 +100,9 @@ void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
     minCapacity = powerOfTwoAbove (maxWindowSize + 2);
     minMask = minCapacity - 1;
     minValues.assign ((size_t) minCapacity, 1.0f);
-    minStamps.assign ((size_t) minCapacity, 0);
-    minHead = minTail = 0;
-    minClock = 0;
+    minSuffix.assign ((size_t) minCapacity, 1.0f);
+    minStart = minFrontEnd = minClock = 0;
+    minBackMin = noGain;
 
     const auto boxCapacity = powerOfTwoAbove (maxWindowSize + 1);
     boxA.prepare (boxCapacity);
@@ -180,48 +182,47 @@ void GainEnvelope::laggedGains (const float* levels, float* gains, int n) noexce
     }
 }
 
-// The minimum over the last minWindow gains, by a monotonic queue; a shortened window takes
-// effect when the shrink countdown ends.
+// The minimum of the gains from the window start to the newest, the start kept within minWindow
+// of the newest (it never moves back); a shortened window takes effect when the shrink countdown
+// ends. Two stacks: the older part with its suffix minima, the newer part with its running
+// minimum; when the start passes the older part, the newer part becomes the older one.
 void GainEnvelope::slidingMinimum (float* gains, int n) noexcept
 {
     auto* values = minValues.data();
-    auto* stamps = minStamps.data();
-    const auto mask = minMask;
-    auto head = minHead, tail = minTail, span = minWindow, countdown = shrinkCountdown;
-    auto clock = minClock;
+    auto* suffix = minSuffix.data();
+    const auto mask = (std::int64_t) minMask;
+    auto start = minStart, frontEnd = minFrontEnd, clock = minClock;
+    auto backMin = minBackMin;
+    auto span = minWindow, countdown = shrinkCountdown;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i, ++clock)
     {
         const auto r = gains[i];
-        while (tail != head && r <= values[(tail - 1) & mask])
-            --tail;
+        values[clock & mask] = r;
+        backMin = std::min (backMin, r);
+        start = std::max (start, clock - span + 1);
 
-        values[tail & mask] = r;
-        stamps[tail & mask] = clock;
-        ++tail;
-
-        while (clock - stamps[head & mask] >= span)
-            ++head;
-        ++clock;
-
-        if (head >= positionRebaseThreshold)
+        if (start >= frontEnd)
         {
-            const auto shift = head & ~mask;
-            head -= shift;
-            tail -= shift;
+            auto running = noGain;
+            for (auto k = clock; k >= frontEnd; --k)
+                suffix[k & mask] = running = std::min (running, values[k & mask]);
+            frontEnd = clock + 1;
+            backMin = noGain;
         }
 
-        gains[i] = values[head & mask];
+        gains[i] = std::min (suffix[start & mask], backMin);
 
         if (countdown > 0 && --countdown == 0)
             span = std::max (1, window + 1);
     }
 
-    minHead = head;
-    minTail = tail;
+    minStart = start;
+    minFrontEnd = frontEnd;
+    minClock = clock;
+    minBackMin = backMin;
     minWindow = span;
     shrinkCountdown = countdown;
-    minClock = clock;
     if (n > 0)
         minOutput = gains[n - 1];
 }
@@ -399,8 +400,8 @@ void GainEnvelope::resize (int newWindow, int newDelay) noexcept
 
 void GainEnvelope::reset() noexcept
 {
-    minHead = minTail = 0;
-    minClock = 0;
+    minStart = minFrontEnd = minClock = 0;
+    minBackMin = noGain;
     shrinkCountdown = 0;
     minWindow = std::max (1, window + 1);
     boxA.fill (1.0f);
@@ -420,10 +421,11 @@ void GainEnvelope::copyStateFrom (const GainEnvelope& other) noexcept
         return;
 
     std::copy (other.minValues.begin(), other.minValues.end(), minValues.begin());
-    std::copy (other.minStamps.begin(), other.minStamps.end(), minStamps.begin());
+    std::copy (other.minSuffix.begin(), other.minSuffix.end(), minSuffix.begin());
     minWindow = other.minWindow;
-    minHead = other.minHead;
-    minTail = other.minTail;
+    minStart = other.minStart;
+    minFrontEnd = other.minFrontEnd;
+    minBackMin = other.minBackMin;
     minClock = other.minClock;
 
     for (auto [to, from] : { std::pair<BoxFilter*, const BoxFilter*> { &boxA, &other.boxA },

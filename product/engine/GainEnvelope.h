@@ -54,7 +54,10 @@ private:
     at t0 + b - w, is held until t0 + b, and the averages have fully reached it when that sample
     leaves the owner's delay line, b steps later.
 
-    Glossary: minValues/minStamps is the monotonic queue of the sliding minimum (minHead..minTail);
+    Glossary: the sliding minimum is the minimum of the gains from minStart to the newest (the
+    start moves up to keep at most minWindow of them, never back); it is held as two stacks over
+    the ring minValues: the older part [minStart, minFrontEnd) with its minima towards the newest
+    in minSuffix, the newer part with its running minimum minBackMin;
     heldMinimum is a gain that a shortened lag skipped and the next step must still honour;
     shrinkCountdown keeps an old, longer hold in force after the window shrinks.
 
@@ -101,11 +104,12 @@ public:
 
     // Sliding minimum
     std::vector<float> minValues;
-    std::vector<std::int64_t> minStamps;
+    std::vector<float> minSuffix;
     int minCapacity = 0;
     int minWindow = 1;
-    int minHead = 0;
-    int minTail = 0;
+    std::int64_t minStart = 0;
+    std::int64_t minFrontEnd = 0;
+    float minBackMin;
     std::int64_t minClock = 0;
 
     BoxFilter boxA;
@@ -164,9 +168,6 @@ private:
     template <bool tracksDepth>
     void follow (const float* smoothed, float* gains, int n) noexcept;
 
-    // Queue positions count up without wrapping; pulled back by whole capacities long before
-    // they could overflow.
-    static constexpr int positionRebaseThreshold = 1 << 30;
     static constexpr double msPerSecond = 1000.0;
 
     int maxWindowSize = 2;
