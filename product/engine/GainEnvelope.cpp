@@ -58,31 +58,22 @@ float BoxFilter::process (float x) noexcept
 
 void BoxFilter::process (float* samples, int n) noexcept
 {
-    jassert (n <= maxRun);
-    n = std::min (n, maxRun);
     if (n <= 0)
         return;
 
-    // The samples `length` earlier, from the ring and from the run itself.
-    float earlier[maxRun], scratch[maxRun];
-    std::copy_n (samples, n, earlier);
-    delayThroughRing (ring.data(), mask, writeIndex, length, earlier, n, scratch);
-    writeIndex = (writeIndex + n) & mask;
-
-    double sums[maxRun];
-    auto running = sum;
+    auto cursor = begin();
     for (int i = 0; i < n; ++i)
-    {
-        running += (double) samples[i] - (double) earlier[i];
-        sums[i] = running;
-    }
+        samples[i] = cursor.push (samples[i]);
+    end (cursor, samples[n - 1]);
+}
 
-    // The mean depends on the sum alone, so the cached mean of an unchanged sum is this same value.
-    for (int i = 0; i < n; ++i)
-        samples[i] = (float) (sums[i] / length);
-
-    sum = cachedSum = running;
-    cachedMean = samples[n - 1];
+void BoxFilter::end (const Cursor& cursor, float lastMean) noexcept
+{
+    writeIndex = cursor.writeIndex;
+    sum = cursor.sum;
+    // The mean depends on the sum alone: the cache holds the last pair.
+    cachedSum = cursor.sum;
+    cachedMean = lastMean;
 }
 
 //==============================================================================
@@ -134,7 +125,7 @@ void GainEnvelope::clearReleaseCache() noexcept
 template <bool tracksDepth>
 void GainEnvelope::run (const float* levels, float* gains, int n) noexcept
 {
-    constexpr auto piece = BoxFilter::maxRun;
+    constexpr auto piece = pieceLength;
     float work[piece];
 
     for (int done = 0; done < n; done += piece)
@@ -142,8 +133,7 @@ void GainEnvelope::run (const float* levels, float* gains, int n) noexcept
         const auto count = std::min (piece, n - done);
         laggedGains (levels + done, work, count);
         slidingMinimum (work, count);
-        boxA.process (work, count);
-        boxB.process (work, count);
+        smooth (work, count);
         follow<tracksDepth> (work, gains + done, count);
     }
 }
@@ -170,7 +160,7 @@ void GainEnvelope::laggedGains (const float* levels, float* gains, int n) noexce
     for (int i = 0; i < n; ++i)
         gains[i] = levels[i] > limit ? limit / levels[i] : 1.0f;
 
-    float scratch[BoxFilter::maxRun];
+    float scratch[pieceLength];
     delayThroughRing (gainRing.data(), gainMask, gainWrite, gainLag, gains, n, scratch);
     gainWrite = (gainWrite + n) & gainMask;
 
@@ -225,6 +215,24 @@ void GainEnvelope::slidingMinimum (float* gains, int n) noexcept
     shrinkCountdown = countdown;
     if (n > 0)
         minOutput = gains[n - 1];
+}
+
+// Both moving averages in one pass, so that their running sums advance side by side.
+void GainEnvelope::smooth (float* gains, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    auto first = boxA.begin();
+    auto second = boxB.begin();
+    auto mean = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        mean = first.push (gains[i]);
+        gains[i] = second.push (mean);
+    }
+    boxA.end (first, mean);
+    boxB.end (second, gains[n - 1]);
 }
 
 // Attack at once down to the smoothed gain; release towards it with a one-pole whose time grows

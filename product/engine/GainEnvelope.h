@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tarvo
 {
 /** A moving average over a power-of-two ring, with a running double-precision sum.
 
-    The mean of an unchanged sum is cached so that a steady input costs no division.
+    The mean of a sum is (float) (sum / length); it is formed with a multiplication by the
+    reciprocal wherever that rounds to the same float (everywhere but a hair from a rounding
+    boundary, where it divides), so a run costs no division.
     prepare allocates; everything else is real-time safe.
 */
 class BoxFilter
@@ -25,11 +28,34 @@ public:
     void fill (float value) noexcept;
     /** Pushes one sample and returns the mean of the last `length` samples. */
     float process (float x) noexcept;
-    /** Replaces each of n samples (at most maxRun) by the mean of the last `length` samples. */
+    /** Replaces each of n samples by the mean of the last `length` samples. */
     void process (float* samples, int n) noexcept;
 
-    /** The longest run process() takes at once. */
-    static constexpr int maxRun = 256;
+    /** (float) (sum / length), given inverse = 1.0 / length. */
+    static float meanOf (double sum, int length, double inverse) noexcept;
+
+    /** The filter's state in locals for a run of samples: begin() takes it, push() steps it,
+        end() puts it back; nothing else may touch the filter in between. */
+    struct Cursor
+    {
+        float* ring;
+        int mask;
+        int length;
+        int writeIndex;
+        double sum;
+        double inverse;
+
+        float push (float x) noexcept
+        {
+            sum += (double) x - (double) ring[(writeIndex - length) & mask];
+            ring[writeIndex] = x;
+            writeIndex = (writeIndex + 1) & mask;
+            return meanOf (sum, length, inverse);
+        }
+    };
+    Cursor begin() noexcept { return { ring.data(), mask, length, writeIndex, sum, 1.0 / length }; }
+    /** Puts a cursor's state back; `lastMean` is the mean of the last push. */
+    void end (const Cursor& cursor, float lastMean) noexcept;
 
     std::vector<float> ring;
     double sum = 1.0;
@@ -41,6 +67,24 @@ public:
 private:
     int mask = 0;
 };
+
+inline float BoxFilter::meanOf (double sum, int length, double inverse) noexcept
+{
+    // sum * inverse lies within two units in the last place of the rounded quotient, so the two
+    // round to the same float unless they are that close to a point halfway between two floats:
+    // there (and below the normal float range) divide.
+    constexpr std::uint64_t belowFloat = (std::uint64_t { 1 } << 29) - 1;
+    constexpr std::uint64_t halfway = std::uint64_t { 1 } << 28;
+    constexpr std::uint64_t doubtful = 8;
+    constexpr double smallestSafe = 1.0e-37;
+
+    const auto q = sum * inverse;
+    std::uint64_t bits;
+    std::memcpy (&bits, &q, sizeof (bits));
+    if ((bits & belowFloat) - (halfway - doubtful) < 2 * doubtful || std::abs (q) < smallestSafe)
+        return (float) (sum / length);
+    return (float) q;
+}
 
 /** The limiter's gain computer.
 
@@ -165,10 +209,13 @@ private:
     void run (const float* levels, float* gains, int n) noexcept;
     void laggedGains (const float* levels, float* gains, int n) noexcept;
     void slidingMinimum (float* gains, int n) noexcept;
+    void smooth (float* gains, int n) noexcept;
     template <bool tracksDepth>
     void follow (const float* smoothed, float* gains, int n) noexcept;
 
     static constexpr double msPerSecond = 1000.0;
+
+    static constexpr int pieceLength = 256; // samples per stage pass of a run
 
     int maxWindowSize = 2;
     std::vector<float> delayScratch; // the first outputs of a delayed run

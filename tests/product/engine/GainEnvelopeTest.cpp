@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -286,4 +287,31 @@ TEST (BoxFilter, AveragesTheLastLengthSamples)
     EXPECT_FLOAT_EQ (box.process (0.3f), 0.1f);
     box.setLength (100);
     EXPECT_EQ (box.length, 7);
+}
+
+TEST (BoxFilter, TheMeanByReciprocalIsTheRoundedQuotientEvenBesideRoundingBoundaries)
+{
+    std::mt19937 rng (17);
+    std::uniform_int_distribution<int> lengths (1, 6000);
+    std::uniform_real_distribution<double> fractions (1.0e-9, 1.0);
+
+    auto check = [] (double sum, int length) {
+        ASSERT_EQ (tarvo::BoxFilter::meanOf (sum, length, 1.0 / length), (float) (sum / length))
+            << sum << " / " << length;
+    };
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto length = lengths (rng);
+        check (fractions (rng) * length, length);
+
+        // Right at, and a few units of the last place around, a point halfway between two floats.
+        const auto below = (float) fractions (rng);
+        const auto halfway = 0.5 * ((double) below + (double) std::nextafter (below, 2.0f));
+        auto sum = halfway * length;
+        for (int step = 0; step < 6; ++step)
+            sum = std::nextafter (sum, 0.0);
+        for (int step = 0; step < 12; ++step, sum = std::nextafter (sum, 1.0e9))
+            check (sum, length);
+    }
 }
