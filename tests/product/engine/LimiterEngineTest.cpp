@@ -2,6 +2,7 @@
 
 #include "product/engine/TarvoProcessor.h"
 #include "tests/product/engine/EngineProbe.h"
+#include "tests/product/engine/LimiterHarness.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +13,7 @@
 
 namespace
 {
-using Signal = std::vector<std::vector<float>>; // [channel][sample]
-
-void setPlain (tarvo::TarvoProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-// Runs a signal through the processor in blocks of `blockSize` (the last may be shorter).
-Signal process (tarvo::TarvoProcessor& p, const Signal& input, int blockSize)
-{
-    Signal output = input;
-    const auto length = (int) input[0].size();
-    const auto channels = (int) input.size();
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += blockSize)
-    {
-        const auto n = std::min (blockSize, length - start);
-        juce::AudioBuffer<float> buffer (channels, n);
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
-        p.processBlock (buffer, midi);
-        for (int ch = 0; ch < channels; ++ch)
-            std::copy_n (buffer.getReadPointer (ch), n, output[(size_t) ch].begin() + start);
-    }
-    return output;
-}
+using namespace halvex::test;
 
 int peakIndex (const std::vector<float>& x)
 {
@@ -173,16 +148,6 @@ Signal synthesise (Kind kind, double rate, int length, unsigned seed)
     return s;
 }
 
-struct Engine
-{
-    explicit Engine (double rate = 48000.0, int block = 512, int truePeak = 2)
-    {
-        setPlain (processor, "oversampling", (float) truePeak);
-        processor.prepareToPlay (rate, block);
-    }
-
-    tarvo::TarvoProcessor processor;
-};
 } // namespace
 
 //==============================================================================
