@@ -27,6 +27,7 @@ void CatchStage::prepare (double sampleRate, int maxBlock)
         channel.assign (block, 1.0f);
     linkedGains.assign (block, 1.0f);
     levels.assign (block, 0.0f);
+    reset();
 }
 
 void CatchStage::reset() noexcept

@@ -25,7 +25,8 @@ public:
     /** The stage's fixed delay in host samples. */
     static constexpr int latencySamples = TruePeakDetector::delaySamples + envelopeDelay;
 
-    /** Sizes the detector and envelopes for chunks of maxBlock samples at the host rate. Allocates. */
+    /** Sizes the detector and envelopes for chunks of maxBlock samples at the host rate, then
+        resets. Allocates. */
     void prepare (double sampleRate, int maxBlock);
 
     /** Clears the detector's history and the envelopes. */

@@ -32,6 +32,7 @@ void MainLimiter::prepare (double newSampleRate, int maxBlock, float link)
         channel.assign (work, 1.0f);
     linkedGains.assign (work, 1.0f);
     levels.assign (work, 0.0f);
+    reset();
 }
 
 void MainLimiter::setFactor (int newFactor) noexcept

@@ -46,7 +46,7 @@ public:
     static constexpr double linkRampSeconds = 0.05;
 
     /** Sizes the envelopes for the longest delay at 16x and the gain buffers for chunks of
-        maxBlock host samples; the link settles on `link` (0 to 1). Allocates. */
+        maxBlock host samples, settles the link on `link` (0 to 1), then resets. Allocates. */
     void prepare (double sampleRate, int maxBlock, float link);
 
     /** Runs the envelopes at `factor` times the host rate from unity gain. */
