@@ -34,16 +34,6 @@ namespace
         }();
         return hasAvx;
     }
-
-    bool cpuHasAvx512() noexcept
-    {
-        static const bool hasAvx512 = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx512f") != 0;
-        }();
-        return hasAvx512;
-    }
 #endif
 } // namespace
 
