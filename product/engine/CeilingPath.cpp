@@ -1,5 +1,7 @@
 #include "product/engine/CeilingPath.h"
 
+#include "product/engine/Float4.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -64,21 +66,32 @@ void CeilingPath::process (float* const* channels, int numChannels, int n) noexc
 void CeilingPath::measureInputPeaks (const float* const* oversampled, int numChannels, int n, int shift,
                                      float* inputPeak) const noexcept
 {
+    // The largest of a set of magnitudes does not depend on the order they are compared in, and
+    // rounding keeps the order of positive products, so the largest product is the product of the
+    // largest magnitude.
     const auto perHostSample = 1 << shift;
+    constexpr int lanes = 4;
+
+    if (perHostSample < lanes)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            auto peak = 0.0f;
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int k = 0; k < perHostSample; ++k)
+                    peak = std::max (peak, std::abs (oversampled[ch][(i << shift) + k]));
+            inputPeak[i] = peak * ceilingGain[(size_t) i];
+        }
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
-        auto peak = 0.0f;
+        auto peaks = Float4::expand (0.0f);
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* x = oversampled[ch] + (i << shift);
-            for (int k = 0; k < perHostSample; ++k)
-                peak = std::max (peak, std::abs (x[k]));
-        }
-
-        // Rounding keeps the order of positive products, so the largest product is the product
-        // of the largest magnitude.
-        inputPeak[i] = peak * ceilingGain[(size_t) i];
+            for (int k = 0; k < perHostSample; k += lanes)
+                peaks = Float4::max (peaks, Float4::abs (loadFloat4 (oversampled[ch] + (i << shift) + k)));
+        inputPeak[i] = maxLane (peaks) * ceilingGain[(size_t) i];
     }
 }
 } // namespace tarvo
