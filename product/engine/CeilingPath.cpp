@@ -85,13 +85,29 @@ void CeilingPath::measureInputPeaks (const float* const* oversampled, int numCha
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    auto largestOf = [&] (int i)
     {
         auto peaks = Float4::expand (0.0f);
         for (int ch = 0; ch < numChannels; ++ch)
             for (int k = 0; k < perHostSample; k += lanes)
                 peaks = Float4::max (peaks, Float4::abs (loadFloat4 (oversampled[ch] + (i << shift) + k)));
-        inputPeak[i] = maxLane (peaks) * ceilingGain[(size_t) i];
+        return peaks;
+    };
+
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // Four host samples at a time: transposed, the lanes of the four maxima become the four peaks.
+    for (; i + lanes <= n; i += lanes)
+    {
+        auto a = largestOf (i).value, b = largestOf (i + 1).value, c = largestOf (i + 2).value,
+             d = largestOf (i + 3).value;
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        const auto peaks = _mm_max_ps (_mm_max_ps (a, b), _mm_max_ps (c, d));
+        _mm_storeu_ps (inputPeak + i, _mm_mul_ps (peaks, _mm_loadu_ps (ceilingGain.data() + i)));
     }
+#endif
+
+    for (; i < n; ++i)
+        inputPeak[i] = maxLane (largestOf (i)) * ceilingGain[(size_t) i];
 }
 } // namespace tarvo
