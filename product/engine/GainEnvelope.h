@@ -135,6 +135,10 @@ public:
         gains (in place, one gain per sample); numChannels at most the delay line's. */
     void delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept;
 
+    /** 20 log10 of a gain, at least -120 dB, without the library's logarithm: within 2e-5 dB of
+        it (a few units in the last place of the float result). Real-time safe. */
+    static float fastDecibels (float gain) noexcept;
+
     /** The gain in dB (at least -120), cached by its linear value; used for the readout. */
     float readoutDb (float gain) noexcept { return toDb (gain, readoutKey, readoutValue); }
     /** Copies the signal state of another envelope of the same size (not the delay line, rate,
@@ -179,6 +183,10 @@ public:
     float depthFactor = 0.0f;
     float depthDb = 0.0f;
     float depthCoefficient = 0.999f;
+    /** The smoothed depth takes the library's logarithm of the gain when set; otherwise
+        fastDecibels(), which changes the release time by less than one part in 10^5 and the gain
+        by less than 1e-4 dB. */
+    bool exactDepthLogarithm = false;
     /** The release time of the last releasing step (ms; NaN until then). */
     float cachedReleaseMs;
     /** The one-pole release coefficient, exp(-1 / (rate x t x 0.001)) in single precision, and
@@ -211,6 +219,8 @@ private:
     void slidingMinimum (float* gains, int n) noexcept;
     void smooth (float* gains, int n) noexcept;
     template <bool tracksDepth>
+    void follow (const float* smoothed, float* gains, int n) noexcept;
+    template <bool tracksDepth, bool exactLogarithm>
     void follow (const float* smoothed, float* gains, int n) noexcept;
 
     static constexpr double msPerSecond = 1000.0;

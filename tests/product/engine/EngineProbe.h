@@ -6,7 +6,7 @@
 namespace tarvo
 {
 /** The tests' one view into the processor's engine: what the stages hold after the last chunk,
-    read only, and one switch that keeps the clip stage's clipped branch running for comparison. */
+    read only, and two switches that put back the engine's earlier ways for comparison. */
 struct EngineProbe
 {
     explicit EngineProbe (TarvoProcessor& p) : processor (p) {}
@@ -24,6 +24,12 @@ struct EngineProbe
 
     /** Runs the clipped branch even while its mix stays 0, as the stage did before it learnt to skip it. */
     void keepClipBranchRunning (bool shouldRun) { processor.core->clipStage.setAlwaysRunning (shouldRun); }
+
+    /** The main envelopes' smoothed depth takes the library's logarithm, as before the faster one. */
+    void useExactDepthLogarithm (bool shouldBeExact)
+    {
+        processor.core->mainLimiter.setExactDepthLogarithm (shouldBeExact);
+    }
 
 private:
     TarvoProcessor& processor;

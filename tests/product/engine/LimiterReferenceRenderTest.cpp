@@ -2,9 +2,11 @@
 // 44.1 and 48 kHz, over a music-like signal and over noise, with the link, release, ceiling,
 // lookahead and Style moving on the way. Output samples and meter points must stay bit for bit the
 // same; the table holds a 64-bit hash of each render. Set HALVEX_PRINT_RENDER_HASHES=1 to print
-// the table of the engine under test.
+// the table of the engine under test. The engine runs with the library's logarithm in the release
+// depth, as it did then; LimiterFastLogarithmTest bounds what the faster one changes.
 
 #include "product/engine/TarvoProcessor.h"
+#include "tests/product/engine/EngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,7 @@ int nextStyleWithoutLoud (int style)
 std::uint64_t render (double rate, int truePeak, int style, int signal, int channels = 2)
 {
     tarvo::TarvoProcessor p;
+    tarvo::EngineProbe (p).useExactDepthLogarithm (true);
     if (channels == 1)
         p.setPlayConfigDetails (1, 1, rate, 512);
     setPlain (p, "oversampling", (float) truePeak);
