@@ -38,6 +38,14 @@ public:
     float process (float* const* samples, int numChannels, int n, float target, float link,
                    float* reductionDb) noexcept;
 
+    /** The reduction readout takes the library's logarithm (the reference for tests) instead of
+        the faster one. */
+    void setExactLogarithm (bool shouldBeExact) noexcept
+    {
+        for (auto* envelope : { &linked, &perChannel[0], &perChannel[1] })
+            envelope->exactLogarithm = shouldBeExact;
+    }
+
     const GainEnvelope& getLinkedEnvelope() const noexcept { return linked; }
     const GainEnvelope& getChannelEnvelope (int channel) const noexcept { return perChannel[(size_t) channel]; }
 

@@ -240,7 +240,7 @@ void GainEnvelope::smooth (float* gains, int n) noexcept
 template <bool tracksDepth>
 void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
 {
-    if (tracksDepth && exactDepthLogarithm)
+    if (tracksDepth && exactLogarithm)
         follow<tracksDepth, true> (smoothed, gains, n);
     else
         follow<tracksDepth, false> (smoothed, gains, n);
@@ -290,37 +290,6 @@ void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
     releaseCoefficient = release.coefficient;
     releaseRangeLowMs = release.lowMs;
     releaseRangeHighMs = release.highMs;
-}
-
-float GainEnvelope::fastDecibels (float gain) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &gain, sizeof (bits));
-    constexpr std::uint32_t mantissaBits = 0x7fffff, exponentOfOne = 127 << 23;
-    // Zero, negatives, denormals and NaN: all far below -120 dB or meaningless.
-    if (! (gain >= std::numeric_limits<float>::min()))
-        return minimumDb;
-
-    // gain = 2^e m with m in [sqrt 1/2, sqrt 2); ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172,
-    // by its series to s^11 (the next term is below 2e-11).
-    constexpr std::uint32_t mantissaOfSqrtTwo = 0x3504f3;
-    auto exponent = (int) (bits >> 23) - 127;
-    auto mantissaField = (bits & mantissaBits) | exponentOfOne;
-    if ((bits & mantissaBits) > mantissaOfSqrtTwo)
-    {
-        mantissaField -= 1u << 23; // halve m
-        ++exponent;
-    }
-    float m;
-    std::memcpy (&m, &mantissaField, sizeof (m));
-
-    const auto s = ((double) m - 1.0) / ((double) m + 1.0);
-    const auto s2 = s * s;
-    const auto series = 1.0 + s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 * (1.0 / 9.0 + s2 / 11.0))));
-    constexpr double ln2 = 0.69314718055994530942;
-    constexpr double decibelsPerNeper = 8.6858896380650365530; // 20 / ln 10
-    const auto db = (float) (decibelsPerNeper * ((double) exponent * ln2 + 2.0 * s * series));
-    return std::max (minimumDb, db);
 }
 
 GainEnvelope::ReleaseCache GainEnvelope::releaseCacheFor (double rate, float t) noexcept

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tarvo
@@ -139,8 +140,12 @@ public:
         it (a few units in the last place of the float result). Real-time safe. */
     static float fastDecibels (float gain) noexcept;
 
-    /** The gain in dB (at least -120), cached by its linear value; used for the readout. */
-    float readoutDb (float gain) noexcept { return toDb (gain, readoutKey, readoutValue); }
+    /** The gain in dB (at least -120), for the reduction readout: by fastDecibels(), or by the
+        library's logarithm (cached by its linear value) while exactLogarithm is set. */
+    float readoutDb (float gain) noexcept
+    {
+        return exactLogarithm ? toDb (gain, readoutKey, readoutValue) : fastDecibels (gain);
+    }
     /** Copies the signal state of another envelope of the same size (not the delay line, rate,
         target or release settings). */
     void copyStateFrom (const GainEnvelope& other) noexcept;
@@ -183,10 +188,10 @@ public:
     float depthFactor = 0.0f;
     float depthDb = 0.0f;
     float depthCoefficient = 0.999f;
-    /** The smoothed depth takes the library's logarithm of the gain when set; otherwise
-        fastDecibels(), which changes the release time by less than one part in 10^5 and the gain
-        by less than 1e-4 dB. */
-    bool exactDepthLogarithm = false;
+    /** The smoothed depth and the readout take the library's logarithm of the gain when set;
+        otherwise fastDecibels(), which moves the release time by less than one part in 10^5 and
+        the gain and its readout by less than 1e-4 dB. */
+    bool exactLogarithm = false;
     /** The release time of the last releasing step (ms; NaN until then). */
     float cachedReleaseMs;
     /** The one-pole release coefficient, exp(-1 / (rate x t x 0.001)) in single precision, and
@@ -252,5 +257,32 @@ inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
     key = gain;
     value = gain > 0.0f ? std::max (minimumDb, 20.0f * std::log10 (gain)) : minimumDb;
     return value;
+}
+inline float GainEnvelope::fastDecibels (float gain) noexcept
+{
+    // Zero, negatives, denormals and NaN: far below -120 dB, or meaningless.
+    if (! (gain >= std::numeric_limits<float>::min()))
+        return minimumDb;
+
+    // gain = 2^e m with m in [1, 2); ln m = 2 atanh s with s = (m - 1) / (m + 1) in [0, 1/3), by
+    // its series to s^19 (the next term is below 1e-10).
+    constexpr std::uint32_t mantissaBits = 0x7fffff, exponentOfOne = 127u << 23;
+    std::uint32_t bits;
+    std::memcpy (&bits, &gain, sizeof (bits));
+    const auto exponent = (int) (bits >> 23) - 127;
+    const auto mantissaField = (bits & mantissaBits) | exponentOfOne;
+    float m;
+    std::memcpy (&m, &mantissaField, sizeof (m));
+
+    const auto s = ((double) m - 1.0) / ((double) m + 1.0);
+    const auto s2 = s * s;
+    auto series = 1.0 / 19.0;
+    for (auto oddDenominator : { 17.0, 15.0, 13.0, 11.0, 9.0, 7.0, 5.0, 3.0, 1.0 })
+        series = series * s2 + 1.0 / oddDenominator;
+
+    constexpr double ln2 = 0.69314718055994530942;
+    constexpr double decibelsPerNeper = 8.6858896380650365530; // 20 / ln 10
+    const auto db = (float) (decibelsPerNeper * ((double) exponent * ln2 + 2.0 * s * series));
+    return std::max (minimumDb, db);
 }
 } // namespace tarvo

@@ -76,12 +76,12 @@ public:
         to the deepest reduction of each host sample. */
     void process (float* const* samples, int numChannels, int m, int shift, float* reductionDb) noexcept;
 
-    /** The envelopes' smoothed depth takes the library's logarithm (the reference for tests)
-        instead of the faster one. */
-    void setExactDepthLogarithm (bool shouldBeExact) noexcept
+    /** The envelopes' smoothed depth and readout take the library's logarithm (the reference for
+        tests) instead of the faster one. */
+    void setExactLogarithm (bool shouldBeExact) noexcept
     {
         for (auto* envelope : { &linked, &perChannel[0], &perChannel[1] })
-            envelope->exactDepthLogarithm = shouldBeExact;
+            envelope->exactLogarithm = shouldBeExact;
     }
 
     bool isPerChannelActive() const noexcept { return perChannelActive; }

@@ -25,10 +25,12 @@ struct EngineProbe
     /** Runs the clipped branch even while its mix stays 0, as the stage did before it learnt to skip it. */
     void keepClipBranchRunning (bool shouldRun) { processor.core->clipStage.setAlwaysRunning (shouldRun); }
 
-    /** The main envelopes' smoothed depth takes the library's logarithm, as before the faster one. */
-    void useExactDepthLogarithm (bool shouldBeExact)
+    /** The envelopes' release depth and reduction readout take the library's logarithm, as before
+        the faster one. */
+    void useExactLogarithm (bool shouldBeExact)
     {
-        processor.core->mainLimiter.setExactDepthLogarithm (shouldBeExact);
+        processor.core->mainLimiter.setExactLogarithm (shouldBeExact);
+        processor.core->catchStage.setExactLogarithm (shouldBeExact);
     }
 
 private:

@@ -1,5 +1,5 @@
-// The release depth's faster logarithm: how far it is from the library's, and what it changes in
-// the limiter's output.
+// The faster logarithm of the release depth and the reduction readout: how far it is from the
+// library's, and what it changes in the limiter's output and meter points.
 
 #include "product/engine/GainEnvelope.h"
 #include "tests/product/engine/EngineProbe.h"
@@ -50,7 +50,7 @@ TEST_P (LimiterFastLogarithm, GainAndOutputStayWithin1e4DbOfTheLibrarysLogarithm
     {
         Engine engine (rate, 512, truePeak);
         auto& p = engine.processor;
-        tarvo::EngineProbe (p).useExactDepthLogarithm (exact == 1);
+        tarvo::EngineProbe (p).useExactLogarithm (exact == 1);
         setPlain (p, "style", (float) style);
         setPlain (p, "gain", 12.0f);
         p.prepareToPlay (rate, 512);

@@ -105,7 +105,7 @@ int nextStyleWithoutLoud (int style)
 std::uint64_t render (double rate, int truePeak, int style, int signal, int channels = 2)
 {
     tarvo::TarvoProcessor p;
-    tarvo::EngineProbe (p).useExactDepthLogarithm (true);
+    tarvo::EngineProbe (p).useExactLogarithm (true);
     if (channels == 1)
         p.setPlayConfigDetails (1, 1, rate, 512);
     setPlain (p, "oversampling", (float) truePeak);
