@@ -264,21 +264,24 @@ inline float GainEnvelope::fastDecibels (float gain) noexcept
     if (! (gain >= std::numeric_limits<float>::min()))
         return minimumDb;
 
-    // gain = 2^e m with m in [1, 2); ln m = 2 atanh s with s = (m - 1) / (m + 1) in [0, 1/3), by
-    // its series to s^19 (the next term is below 1e-10).
-    constexpr std::uint32_t mantissaBits = 0x7fffff, exponentOfOne = 127u << 23;
+    // gain = 2^e m with m in [sqrt 1/2, sqrt 2) (no branch: a mantissa above sqrt 2 is halved and
+    // the exponent raised); ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172, by its
+    // series to s^11 (the next term is below 2e-11), its terms paired so the chain stays short.
+    constexpr std::uint32_t mantissaBits = 0x7fffff, exponentOfOne = 127u << 23, mantissaOfSqrtTwo = 0x3504f3;
     std::uint32_t bits;
     std::memcpy (&bits, &gain, sizeof (bits));
-    const auto exponent = (int) (bits >> 23) - 127;
-    const auto mantissaField = (bits & mantissaBits) | exponentOfOne;
+    const auto above = (std::uint32_t) ((bits & mantissaBits) > mantissaOfSqrtTwo);
+    const auto exponent = (int) (bits >> 23) - 127 + (int) above;
+    const auto mantissaField = ((bits & mantissaBits) | exponentOfOne) - (above << 23);
     float m;
     std::memcpy (&m, &mantissaField, sizeof (m));
 
     const auto s = ((double) m - 1.0) / ((double) m + 1.0);
     const auto s2 = s * s;
-    auto series = 1.0 / 19.0;
-    for (auto oddDenominator : { 17.0, 15.0, 13.0, 11.0, 9.0, 7.0, 5.0, 3.0, 1.0 })
-        series = series * s2 + 1.0 / oddDenominator;
+    const auto s4 = s2 * s2;
+    const auto s8 = s4 * s4;
+    constexpr double c3 = 1.0 / 3.0, c5 = 1.0 / 5.0, c7 = 1.0 / 7.0, c9 = 1.0 / 9.0, c11 = 1.0 / 11.0;
+    const auto series = (1.0 + c3 * s2) + s4 * (c5 + c7 * s2) + s8 * (c9 + c11 * s2);
 
     constexpr double ln2 = 0.69314718055994530942;
     constexpr double decibelsPerNeper = 8.6858896380650365530; // 20 / ln 10
