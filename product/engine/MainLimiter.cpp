@@ -138,6 +138,12 @@ void MainLimiter::process (float* const* samples, int numChannels, int m, int sh
     const auto usePerChannel = perChannelActive && numChannels == maxChannels;
     findLevels (samples, numChannels, m, usePerChannel);
 
+    if (! perChannelActive && ! release.automatic)
+    {
+        processLinked (samples, numChannels, m, shift, reductionDb);
+        return;
+    }
+
     // Automatic release changes the release time at the end of each measuring window: the
     // envelopes run in pieces that end there.
     const auto windowHost = std::max (1, (int) std::lround (sampleRate * autoReleaseWindowAt48k / 48000.0));
@@ -169,6 +175,26 @@ void MainLimiter::process (float* const* samples, int numChannels, int m, int sh
 
     const auto* channelGain = usePerChannel ? gains[0].data() : linkedGains.data();
     const float* channelGains[maxChannels] = { channelGain, usePerChannel ? gains[1].data() : channelGain };
+    linked.delayAndApply (samples, channelGains, numChannels, m);
+}
+
+// Full link and manual release: the linked gain for every channel, and per host sample the
+// reduction of its smallest gain (the smallest of a set and of its dB values coincide).
+void MainLimiter::processLinked (float* const* samples, int numChannels, int m, int shift, float* reductionDb) noexcept
+{
+    auto* gain = linkedGains.data();
+    linked.process (levels.data(), gain, m);
+
+    const auto perHostSample = 1 << shift;
+    for (int start = 0, h = 0; start < m; start += perHostSample, ++h)
+    {
+        auto smallest = 1.0f;
+        for (int j = start; j < std::min (m, start + perHostSample); ++j)
+            smallest = std::min (smallest, gain[j]);
+        reductionDb[h] = std::min (reductionDb[h], linked.readoutDb (smallest));
+    }
+
+    const float* channelGains[maxChannels] = { gain, gain };
     linked.delayAndApply (samples, channelGains, numChannels, m);
 }
 

@@ -90,6 +90,7 @@ public:
     const GainEnvelope& getChannelEnvelope (int channel) const noexcept { return perChannel[(size_t) channel]; }
 
 private:
+    void processLinked (float* const* samples, int numChannels, int m, int shift, float* reductionDb) noexcept;
     void findLevels (const float* const* samples, int numChannels, int m, bool perChannelLevels) noexcept;
     float combineGains (int j, int numChannels, bool usePerChannel, float linkValue) noexcept;
     void measureReduction (int j, int m, int shift, float smallest, int windowHost, std::int64_t window,
