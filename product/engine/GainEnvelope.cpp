@@ -254,31 +254,30 @@ void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
     auto gain = current, depth = depthDb, key = currentKey, keyDb = currentValue, releaseTime = cachedReleaseMs;
     ReleaseCache release { releaseCoefficient, releaseRangeLowMs, releaseRangeHighMs };
 
+    // Both ways are worked out for every sample and the attack or the release picked after, so
+    // that the choice costs no branch; the depth and release time move only on releasing samples.
     for (int i = 0; i < n; ++i)
     {
         const auto s = smoothed[i];
-        if (gain > s)
-        {
-            gain = s;
-        }
-        else
-        {
-            auto t = releaseMs;
-            if constexpr (tracksDepth)
-            {
-                const auto d = exactLogarithm ? toDb (gain, key, keyDb) : fastDecibels (gain);
-                depth = -d + (depth + d) * depthCoefficient;
-                t = (std::clamp (depth / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
-            }
+        const auto attack = gain > s;
 
-            // The coefficient moves only when t leaves the range that rounds to it (about 0.1 %
-            // wide at usual times): the exponential stays off the sample-to-sample path.
-            releaseTime = t;
-            if (! (t >= release.lowMs && t <= release.highMs))
-                release = releaseCacheFor (rate, t);
-
-            gain = s + (gain - s) * release.coefficient;
+        auto t = releaseMs;
+        if constexpr (tracksDepth)
+        {
+            const auto d = exactLogarithm ? toDb (gain, key, keyDb) : fastDecibels (gain);
+            const auto releasedDepth = -d + (depth + d) * depthCoefficient;
+            depth = attack ? depth : releasedDepth;
+            t = (std::clamp (releasedDepth / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
         }
+
+        // The coefficient moves only when t leaves the range that rounds to it (about 0.1 %
+        // wide at usual times): the exponential stays off the sample-to-sample path.
+        releaseTime = attack ? releaseTime : t;
+        if (! attack && ! (t >= release.lowMs && t <= release.highMs))
+            release = releaseCacheFor (rate, t);
+
+        const auto released = s + (gain - s) * release.coefficient;
+        gain = attack ? s : released;
         gains[i] = gain;
     }
 
