@@ -30,6 +30,27 @@ namespace
         int delay;
     };
 
+    // A chunk at the oversampled rate: the channels, their length, and log2 of the samples per
+    // host sample.
+    struct OversampledChunk
+    {
+        float* channels[Oversampler::maxChannels] = {};
+        int length = 0;
+        int shift = 0;
+    };
+
+    OversampledChunk upsample (Oversampler& oversampler, float* const* audio, int numChannels, int n) noexcept
+    {
+        auto block = oversampler.upsample (juce::dsp::AudioBlock<float> (audio, (size_t) numChannels, (size_t) n));
+        OversampledChunk chunk;
+        chunk.length = (int) block.getNumSamples();
+        while ((1 << chunk.shift) < chunk.length / std::max (1, n))
+            ++chunk.shift;
+        for (int ch = 0; ch < numChannels; ++ch)
+            chunk.channels[ch] = block.getChannelPointer ((size_t) ch);
+        return chunk;
+    }
+
     // Both in host samples; single precision, rounded half to even.
     WindowAndDelay windowAndDelayFor (float lookaheadMs, float lookaheadFactor, double sampleRate) noexcept
     {
@@ -364,23 +385,15 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
     c.ceilingPath.setTargets (settings.gain, settings.ceiling, justReset);
     c.ceilingPath.process (audio, channels, n);
 
-    auto up = c.oversampler.upsample (juce::dsp::AudioBlock<float> (audio, (size_t) channels, (size_t) n));
-    const auto m = (int) up.getNumSamples();
-    auto shift = 0; // log2 of the oversampled samples per host sample
-    while ((1 << shift) < m / n)
-        ++shift;
-    float* oversampled[maxChannels] = {};
-    for (int ch = 0; ch < channels; ++ch)
-        oversampled[ch] = up.getChannelPointer ((size_t) ch);
-
-    c.ceilingPath.measureInputPeaks (oversampled, channels, n, shift, c.inputPeak.data());
+    const auto up = upsample (c.oversampler, audio, channels, n);
+    c.ceilingPath.measureInputPeaks (up.channels, channels, n, up.shift, c.inputPeak.data());
     const auto shortTerm = loudnessMeter.shortTermLufs.load();
 
-    c.clipStage.process (oversampled, channels, m, 1 << shift, settings.style.softClip, justReset);
+    c.clipStage.process (up.channels, channels, up.length, 1 << up.shift, settings.style.softClip, justReset);
 
-    std::fill_n (c.reductionDb.begin(), n, 0.0f);
+    std::fill_n (c.reductionDb.begin(), n, 0.0f); // the main and catch stages lower it from 0 dB
     c.mainLimiter.setLink (settings.link, justReset);
-    c.mainLimiter.process (oversampled, channels, m, shift, c.reductionDb.data());
+    c.mainLimiter.process (up.channels, channels, up.length, up.shift, c.reductionDb.data());
 
     c.oversampler.downsample (audio, channels, n);
 
