@@ -3,8 +3,9 @@
 #include "framework/processor/PresetFile.h"
 #include "framework/processor/Snapshot.h"
 #include "framework/processor/StateKeys.h"
-#include "framework/processor/Trash.h"
 #include "framework/processor/ScopedUndoBatch.h"
+#include "framework/processor/Trash.h"
+#include "framework/processor/UntrustedXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,26 @@ namespace
 
     // Products on the framework whose loads keep "mix"; none of them is this product.
     const juce::StringArray productsKeepingMix {};
+
+    // The longest prefix of whole characters that fits in maximumBytes of UTF-8.
+    juce::String cutToUtf8Bytes (const juce::String& text, size_t maximumBytes)
+    {
+        size_t bytes = 0;
+        auto p = text.getCharPointer();
+        const auto start = p;
+        while (! p.isEmpty())
+        {
+            auto next = p;
+            const auto c = next.getAndAdvance();
+            bytes += juce::CharPointer_UTF8::getBytesRequiredFor (c);
+            if (bytes > maximumBytes)
+                break;
+            p = next;
+        }
+        return juce::String (start, p);
+    }
+
+    bool holdsLineBreak (const juce::String& text) { return text.containsAnyOf ("\r\n"); }
 
     juce::String stripControlCharacters (const juce::String& text)
     {
@@ -90,7 +111,10 @@ juce::File PresetManager::getFavouritesFile() const { return getPresetsRoot().ge
 
 juce::String PresetManager::toPresetFileName (const juce::String& typedName)
 {
-    auto name = juce::File::createLegalFileName (stripControlCharacters (typedName).trim());
+    // File systems limit a name's bytes, not its characters, and JUCE's temporary file adds
+    // "_temp", eight hex digits and the extension to it while a preset is written.
+    auto name =
+        cutToUtf8Bytes (juce::File::createLegalFileName (stripControlCharacters (typedName).trim()), maximumNameBytes);
 
     // A leading dot would hide the file from the catalogue (and ".." means the parent);
     // trailing dots and blanks are dropped by some file systems.
@@ -414,8 +438,10 @@ bool PresetManager::isFavourite (int index) const
 
 void PresetManager::setFavourite (int index, bool on)
 {
+    // A name with a line break (a file made outside the plug-in) would be written as two keys,
+    // the second naming another preset: such a preset can't be starred.
     const auto key = favouriteKey (index);
-    if (key.isEmpty() || on == isFavourite (index))
+    if (key.isEmpty() || holdsLineBreak (key) || on == isFavourite (index))
         return;
 
     if (on)
@@ -431,21 +457,18 @@ void PresetManager::readFavourites()
 {
     juce::StringArray lines;
     const auto file = getFavouritesFile();
-    if (const auto text = presetFile::readText (file, maximumFavouritesBytes))
+    if (const auto text = readUntrustedText (file, maximumFavouritesBytes))
     {
         lines.addLines (*text);
     }
-    else if (file.existsAsFile() && file.getSize() <= maximumFavouritesBytes)
+    else if (const auto data = readUntrustedFile (file, maximumFavouritesBytes))
     {
         // Not UTF-8 (an editor saved it in an 8-bit code page): read it byte by byte rather
         // than lose the user's list on the next write.
-        juce::MemoryBlock data;
-        file.loadFileAsData (data);
-        juce::String text;
-        text.preallocateBytes (data.getSize() * 2);
-        for (size_t i = 0; i < data.getSize(); ++i)
-            text += juce::String::charToString ((juce::juce_wchar) (unsigned char) data[i]);
-        lines.addLines (text);
+        juce::MemoryOutputStream text (data->getSize() * 2);
+        for (size_t i = 0; i < data->getSize(); ++i)
+            text.appendUTF8Char ((juce::juce_wchar) (unsigned char) (*data)[i]);
+        lines.addLines (text.toUTF8());
     }
 
     lines.strings.removeIf ([] (const juce::String& line) { return line.trim().isEmpty(); });
@@ -458,7 +481,10 @@ void PresetManager::writeFavourites()
     if (! file.getParentDirectory().createDirectory())
         return;
 
-    file.replaceWithText (favourites.joinIntoString ("\n") + "\n", false, false, "\r\n");
+    // Keys never split into two lines, whatever reached the list.
+    juce::StringArray lines (favourites);
+    lines.strings.removeIf (holdsLineBreak);
+    file.replaceWithText (lines.joinIntoString ("\n") + "\n", false, false, "\r\n");
 }
 
 //==============================================================================

@@ -94,9 +94,14 @@ public:
     void writeFavourites();
 
     /** The file name that a typed preset name gives: JUCE's legal file name of the trimmed
-        name, without control characters, leading dots or trailing dots and blanks; empty when
-        nothing usable remains or the name is reserved on some platform. Never a path. */
+        name, cut to maximumNameBytes of UTF-8, without control characters, leading dots or
+        trailing dots and blanks; empty when nothing usable remains or the name is reserved on
+        some platform. Never a path. */
     static juce::String toPresetFileName (const juce::String& typedName);
+
+    /** The longest preset name in UTF-8 bytes: file names hold 255, and the temporary file of a
+        save adds 26 (and a digit or two when that name is taken) to the name. */
+    static constexpr size_t maximumNameBytes = 200;
 
     juce::AudioProcessorValueTreeState& parameters;
     juce::String productName;

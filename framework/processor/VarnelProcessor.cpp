@@ -1,9 +1,11 @@
 #include "framework/processor/VarnelProcessor.h"
 
-#include "framework/processor/PresetFile.h"
+#include "framework/processor/ParamBuilders.h"
 #include "framework/processor/Snapshot.h"
+#include "framework/processor/UntrustedXml.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace varnel
 {
@@ -86,8 +88,7 @@ juce::AudioProcessor::BusesProperties VarnelProcessor::buildBuses (BusOptions op
 
 VarnelProcessor::ParameterList VarnelProcessor::addBypassParameter (ParameterList list)
 {
-    list.push_back (
-        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassParameterId, 1 }, "Bypass", false));
+    list.push_back (params::toggle (bypassParameterId, "Bypass", false));
     return list;
 }
 
@@ -599,25 +600,37 @@ void VarnelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
-    auto* release = parameters.getParameter (releaseParameterId);
-    if (release != nullptr && parameters.getParameter (autoReleaseParameterId) != nullptr)
+    // JUCE keeps its children in ID order; hosts and people reading a block expect the
+    // processor's order, "bypass" last. One pass: a loaded state may carry thousands of others.
+    std::unordered_map<juce::String, size_t> order;
+    const auto ranged = rangedParameters();
+    for (size_t i = 0; i < ranged.size(); ++i)
+        order.emplace (ranged[i]->paramID, i);
+
+    std::vector<juce::ValueTree> known (ranged.size());
+    juce::Array<juce::ValueTree> others;
+    for (const auto& child : state)
     {
-        auto child = state.getChildWithProperty (keys::id, autoReleaseParameterId);
+        const auto found = order.find (child.getProperty (keys::id).toString());
+        if (found != order.end() && ! known[found->second].isValid())
+            known[found->second] = child;
+        else
+            others.add (child);
+    }
+
+    auto* release = parameters.getParameter (releaseParameterId);
+    if (release != nullptr && order.count (autoReleaseParameterId) > 0)
+    {
+        auto& child = known[order[autoReleaseParameterId]];
         if (child.isValid())
             child.setProperty (keys::value, release->getValue() <= autoReleaseThreshold ? 1 : 0, nullptr);
     }
 
-    // JUCE keeps its children in ID order; hosts and people reading a block expect the
-    // processor's order, "bypass" last.
-    juce::Array<juce::ValueTree> ordered;
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (auto child = state.getChildWithProperty (keys::id, ranged->paramID); child.isValid())
-                ordered.addIfNotAlreadyThere (child);
-    for (const auto& child : state)
-        ordered.addIfNotAlreadyThere (child);
     state.removeAllChildren (nullptr);
-    for (auto& child : ordered)
+    for (auto& child : known)
+        if (child.isValid())
+            state.appendChild (child, nullptr);
+    for (auto& child : others)
         state.appendChild (child, nullptr);
 
     state.appendChild (abCompare.createStateTree(), nullptr);
@@ -633,7 +646,7 @@ void VarnelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= binaryHeaderBytes || sizeInBytes > maximumStateBytes)
         return;
 
-    // The same test as JUCE's getXmlFromBinary, which asserts on text that isn't valid UTF-8.
+    // The same test as JUCE's getXmlFromBinary.
     if (juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return;
 
@@ -641,16 +654,14 @@ void VarnelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (textLength <= 0)
         return;
 
-    const auto text = presetFile::textFromUtf8 (static_cast<const char*> (data) + binaryHeaderBytes,
-                                                (size_t) juce::jmin (sizeInBytes - binaryHeaderBytes, textLength));
-    if (! text.has_value())
-        return;
-
-    auto xml = presetFile::parseXml (*text);
+    // The guarded reader refuses hostile or oversized text before anything is built from it.
+    auto xml = parseUntrustedXmlBytes (static_cast<const char*> (data) + binaryHeaderBytes,
+                                       (size_t) juce::jmin (sizeInBytes - binaryHeaderBytes, textLength));
     if (xml == nullptr || ! xml->hasTagName (keys::state.toString()))
         return;
 
-    auto loaded = presetFile::toTree (*xml);
+    auto loaded = treeFromXml (*xml);
+    xml.reset();
     if (! loaded.isValid())
         return;
 
@@ -669,53 +680,69 @@ void VarnelProcessor::setStateInformation (const void* data, int sizeInBytes)
     abCompare.restoreSlots (abTree);
 }
 
+std::vector<juce::RangedAudioParameter*> VarnelProcessor::rangedParameters() const
+{
+    std::vector<juce::RangedAudioParameter*> ranged;
+    for (auto* p : getParameters())
+        if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ranged.push_back (r);
+    return ranged;
+}
+
 void VarnelProcessor::prepareLoadedState (juce::ValueTree& loaded)
 {
-    for (auto* p : getParameters())
+    std::unordered_map<juce::String, juce::ValueTree> entries;
+    for (auto* ranged : rangedParameters())
+        entries.emplace (ranged->paramID, juce::ValueTree());
+
+    // One pass, keeping each parameter's first "PARAM" child. JUCE binds a parameter to the
+    // last child of any type with its ID: a second entry would detach the first from the tree
+    // and take the parameter over unchecked, so later ones are dropped.
+    juce::Array<juce::ValueTree> kept;
+    kept.ensureStorageAllocated (loaded.getNumChildren());
+    for (const auto& child : loaded)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr)
-            continue;
-
-        juce::ValueTree first;
-        for (int i = 0; i < loaded.getNumChildren(); ++i)
+        const auto entry = entries.find (child.getProperty (keys::id).toString());
+        if (entry != entries.end())
         {
-            auto child = loaded.getChild (i);
-            if (child.getProperty (keys::id).toString() != ranged->paramID)
+            if (entry->second.isValid() || ! child.hasType (keys::param))
                 continue;
-
-            if (first.isValid() || ! child.hasType (keys::param))
-            {
-                // JUCE binds a parameter to the last child of any type with its ID: a second
-                // entry would detach the first from the tree and take the parameter over unchecked.
-                loaded.removeChild (i--, nullptr);
-                continue;
-            }
-
-            first = child;
+            entry->second = child;
         }
+        kept.add (child);
+    }
 
-        if (! first.isValid())
+    if (kept.size() != loaded.getNumChildren())
+    {
+        loaded.removeAllChildren (nullptr);
+        for (auto& child : kept)
+            loaded.appendChild (child, nullptr);
+    }
+
+    for (auto* ranged : rangedParameters())
+    {
+        auto& entry = entries[ranged->paramID];
+        if (! entry.isValid())
         {
-            first = juce::ValueTree (keys::param);
-            first.setProperty (keys::id, ranged->paramID, nullptr);
-            first.setProperty (keys::value, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
-            loaded.appendChild (first, nullptr);
+            entry = juce::ValueTree (keys::param);
+            entry.setProperty (keys::id, ranged->paramID, nullptr);
+            entry.setProperty (keys::value, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            loaded.appendChild (entry, nullptr);
         }
 
         // "nan", "inf" and other non-numbers must never reach a parameter.
         const auto& range = ranged->getNormalisableRange();
         const auto plain =
-            juce::jlimit ((double) range.start, (double) range.end, readPlainValue (first.getProperty (keys::value)));
-        first.setProperty (keys::value, plain, nullptr);
+            juce::jlimit ((double) range.start, (double) range.end, readPlainValue (entry.getProperty (keys::value)));
+        entry.setProperty (keys::value, plain, nullptr);
     }
 
     auto* release = parameters.getParameter (releaseParameterId);
     if (release != nullptr && parameters.getParameter (autoReleaseParameterId) != nullptr)
     {
-        auto releaseChild = loaded.getChildWithProperty (keys::id, releaseParameterId);
-        auto autoChild = loaded.getChildWithProperty (keys::id, autoReleaseParameterId);
-        if (releaseChild.isValid() && autoChild.isValid() && readPlainValue (autoChild.getProperty (keys::value)) >= 0.5
+        auto releaseChild = entries[releaseParameterId];
+        const auto autoChild = entries[autoReleaseParameterId];
+        if (readPlainValue (autoChild.getProperty (keys::value)) >= 0.5
             && release->convertTo0to1 ((float) readPlainValue (releaseChild.getProperty (keys::value)))
                    > autoReleaseThreshold)
         {
@@ -727,7 +754,7 @@ void VarnelProcessor::prepareLoadedState (juce::ValueTree& loaded)
     loaded.removeProperty (keys::savedBy, nullptr);
 }
 
-void VarnelProcessor::adoptLoadedState (const juce::ValueTree& loaded)
+void VarnelProcessor::adoptLoadedState (juce::ValueTree& loaded)
 {
     if (! isMessageThread())
     {
@@ -739,40 +766,62 @@ void VarnelProcessor::adoptLoadedState (const juce::ValueTree& loaded)
 
     // In place, so the undo history (which records changes on these very children) stays
     // usable; the tree has no undo manager, so nothing here enters or clears it.
+    //
+    // The parameter tree rebinds every parameter whenever a "PARAM" child leaves its state,
+    // which makes replacing thousands of children one by one quadratic. Meanwhile it is pointed
+    // at a stand-in that holds the current values (so nothing moves), and it rebinds once when
+    // it gets the live tree back.
     auto live = parameters.state;
-    live.copyPropertiesFrom (loaded, nullptr);
-
-    juce::Array<juce::ValueTree> kept;
-    for (const auto& child : loaded)
+    juce::ValueTree standIn (keys::state);
+    // The parameters' own entries are reused (the undo history refers to them); others are not.
+    std::unordered_map<juce::String, std::vector<juce::ValueTree>> reusable;
+    for (auto* ranged : rangedParameters())
     {
-        juce::ValueTree existing;
-        if (child.hasType (keys::param))
-            for (const auto& candidate : live)
-                if (candidate.hasType (keys::param) && ! kept.contains (candidate)
-                    && candidate.getProperty (keys::id) == child.getProperty (keys::id))
-                {
-                    existing = candidate;
-                    break;
-                }
-
-        if (existing.isValid())
-        {
-            existing.copyPropertiesFrom (child, nullptr);
-            kept.add (existing);
-        }
-        else
-        {
-            kept.add (child.createCopy());
-        }
+        juce::ValueTree entry (keys::param);
+        entry.setProperty (keys::id, ranged->paramID, nullptr);
+        entry.setProperty (keys::value, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
+        standIn.appendChild (entry, nullptr);
+        reusable.emplace (ranged->paramID, std::vector<juce::ValueTree>());
     }
+    parameters.state = standIn;
 
     for (int i = live.getNumChildren(); --i >= 0;)
-        if (! kept.contains (live.getChild (i)))
-            live.removeChild (i, nullptr);
+    {
+        auto child = live.getChild (i);
+        const auto found = reusable.find (child.getProperty (keys::id).toString());
+        if (found != reusable.end() && child.hasType (keys::param))
+            found->second.push_back (child);
+    }
 
-    for (auto& child : kept)
-        if (child.getParent() != live)
-            live.appendChild (child, nullptr);
+    juce::Array<juce::ValueTree> children;
+    children.ensureStorageAllocated (loaded.getNumChildren());
+    for (const auto& child : loaded)
+    {
+        if (child.hasType (keys::param))
+        {
+            const auto found = reusable.find (child.getProperty (keys::id).toString());
+            if (found != reusable.end() && ! found->second.empty())
+            {
+                auto existing = found->second.back();
+                found->second.pop_back();
+                existing.copyPropertiesFrom (child, nullptr);
+                children.add (existing);
+                continue;
+            }
+        }
+
+        children.add (child);
+    }
+
+    loaded.removeAllChildren (nullptr);
+    live.removeAllChildren (nullptr);
+    for (auto& child : children)
+        live.appendChild (child, nullptr);
+
+    parameters.state = live;
+
+    // After the parameter tree is back, so that listeners on it hear the instance properties.
+    live.copyPropertiesFrom (loaded, nullptr);
 }
 
 float VarnelProcessor::getUiScale() const
@@ -869,6 +918,16 @@ void VarnelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     }
 
     gestureParameters.insert (parameterIndex);
+
+    // Automation reaches the tree only when the tree next flushes: bring the value the gesture
+    // starts from into the tree first, outside the undo history, so that undo returns to it.
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[parameterIndex]))
+    {
+        auto child = parameters.state.getChildWithProperty (keys::id, ranged->paramID);
+        const auto plain = ranged->convertFrom0to1 (ranged->getValue());
+        if (child.isValid() && ! juce::approximatelyEqual ((float) child.getProperty (keys::value), plain))
+            child.setProperty (keys::value, plain, nullptr);
+    }
 }
 
 void VarnelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)

@@ -209,8 +209,9 @@ public:
     MillisecondClock millisecondClock;
 
 private:
+    std::vector<juce::RangedAudioParameter*> rangedParameters() const;
     void prepareLoadedState (juce::ValueTree& loaded);
-    void adoptLoadedState (const juce::ValueTree& loaded);
+    void adoptLoadedState (juce::ValueTree& loaded);
 
     static BusesProperties buildBuses (BusOptions options);
     static ParameterList addBypassParameter (ParameterList list);

@@ -4,8 +4,8 @@ namespace varnel
 {
 double FrameStep::next (double nowSeconds) noexcept
 {
-    const double step = lastFrameTime > 0.0 ? juce::jlimit (0.0, longestStepSeconds, nowSeconds - lastFrameTime)
-                                            : firstFrameSeconds;
+    const double step =
+        lastFrameTime > 0.0 ? juce::jlimit (0.0, longestStepSeconds, nowSeconds - lastFrameTime) : firstFrameSeconds;
     lastFrameTime = nowSeconds;
     return step;
 }
@@ -13,6 +13,5 @@ double FrameStep::next (double nowSeconds) noexcept
 FrameCallback::FrameCallback (juce::Component& owner, std::function<void (double)> callback)
     : onFrame (std::move (callback)),
       attachment (&owner, [this] { onFrame (juce::Time::getMillisecondCounterHiRes() * 0.001); })
-{
-}
+{}
 } // namespace varnel

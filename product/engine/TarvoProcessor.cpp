@@ -98,19 +98,19 @@ varnel::VarnelProcessor::ParameterList TarvoProcessor::createLayout()
     list.push_back (params::decibels (ids::gain, "Gain", -12.0f, 30.0f, 0.0f, 0.0f));
     list.push_back (params::decibels (ids::ceiling, "Ceiling", -30.0f, 0.0f, -1.0f, 0.0f));
     list.push_back (params::timeMs (ids::release, "Release", 1.0f, 1000.0f, 80.0f));
-    list.push_back (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { ids::lookahead, 1 }, "Lookahead",
-        juce::NormalisableRange<float> (lookaheadMinMs, lookaheadMaxMs, 0.0f, lookaheadSkew), lookaheadDefaultMs,
-        juce::AudioParameterFloatAttributes()
-            .withAutomatable (false)
-            .withStringFromValueFunction (lookaheadText)
-            .withValueFromStringFunction (lookaheadFromText)));
+    list.push_back (
+        params::floatParameter (juce::ParameterID { ids::lookahead, 1 }, "Lookahead",
+                                juce::NormalisableRange<float> (lookaheadMinMs, lookaheadMaxMs, 0.0f, lookaheadSkew),
+                                lookaheadDefaultMs,
+                                juce::AudioParameterFloatAttributes()
+                                    .withAutomatable (false)
+                                    .withStringFromValueFunction (lookaheadText)
+                                    .withValueFromStringFunction (lookaheadFromText)));
     list.push_back (params::choice (ids::style, "Style", { "Transparent", "Punchy", "Loud", "Safe" }, 0));
     list.push_back (params::choiceNoAutomation (ids::oversampling, "True Peak", { "Off", "2x", "4x", "8x", "16x" }, 2));
     list.push_back (params::choice (ids::dither, "Dither", { "Off", "24-bit", "16-bit" }, 0));
     list.push_back (params::toggleNoAutomation (ids::autoRelease, "Auto Release", false));
-    list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::noiseShaping, 1 },
-                                                                "Noise Shaping", false));
+    list.push_back (params::toggle (ids::noiseShaping, "Noise Shaping", false));
     list.push_back (params::percent (ids::link, "Stereo Link", 0.0f, 100.0f, 100.0f));
     return list;
 }

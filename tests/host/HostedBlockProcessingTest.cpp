@@ -1,6 +1,7 @@
 // The framework's block processing as a host sees it through the built bundle.
 
 #include "tests/host/HostedBundle.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,8 +64,7 @@ struct HostedBlockProcessing : ::testing::Test
         process (silence);
 
         // The plug-in reports its latency asynchronously, through the host's message loop.
-        for (int i = 0; i < 50 && plugin->getLatencySamples() == 0; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ASSERT_TRUE (halvex::test::pumpMessagesUntil ([this] { return plugin->getLatencySamples() != 0; }));
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;

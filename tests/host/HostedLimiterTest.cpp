@@ -2,6 +2,7 @@
 
 #include "tests/host/HostedBundle.h"
 #include "tests/product/engine/LimiterSignals.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,8 +33,7 @@ std::vector<float> run (juce::AudioPluginInstance& plugin, const std::vector<flo
 // The plug-in reports a latency change asynchronously, through the host's message loop.
 int settledLatency (juce::AudioPluginInstance& plugin, int expected)
 {
-    for (int i = 0; i < 100 && plugin.getLatencySamples() != expected; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    halvex::test::pumpMessagesUntil ([&] { return plugin.getLatencySamples() == expected; });
     return plugin.getLatencySamples();
 }
 

@@ -2,8 +2,6 @@
 
 namespace halvex::test
 {
-void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 DesktopHost::DesktopHost (juce::Rectangle<int> screenBounds)
 {
     setWantsKeyboardFocus (true);
@@ -12,14 +10,17 @@ DesktopHost::DesktopHost (juce::Rectangle<int> screenBounds)
     addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     setVisible (true);
 
-    // The window must be mapped before X lets it take the focus.
-    for (int attempt = 0; attempt < 40 && ! hasKeyboardFocus (true); ++attempt)
-    {
-        pumpMessages (25);
+    // X gives the focus only to a mapped window, which on a loaded machine may take a while:
+    // ask again until it arrives.
+    pumpMessagesUntil (
+        [this]
+        {
+        if (isReady())
+            return true;
         toFront (true);
         grabKeyboardFocus();
-    }
-    pumpMessages (25);
+        return false;
+    });
 }
 
 DesktopHost::~DesktopHost() { removeFromDesktop(); }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "tests/support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace halvex::test
 {
-/** Lets the message loop run for a while (timers, repaints, X events). */
-void pumpMessages (int milliseconds);
-
 /** A real top-level window on the X display (Xvfb in tests) that holds the keyboard focus, so the
     process counts as the active application. Popup menus need that: without a focused window JUCE
     dismisses them at once as if the user had switched applications. */

@@ -5,10 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
+// True while the thread sleeps in the kernel on a futex, as a thread does that waits for a mutex.
+bool isAsleepOnALock (pid_t thread)
+{
+    std::ifstream current ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    long number = -1;
+    current >> number; // "running" when it is not in a system call
+    return number == SYS_futex;
+}
+
 struct ABCompareTest : ::testing::Test
 {
     void SetUp() override { halvex::test::clearUserFolders(); }
@@ -128,6 +141,7 @@ TEST_F (ABCompareTest, RestoringClampsTheActiveSlotAndUsesOnlyTheFirstChild)
 TEST_F (ABCompareTest, HostStateSavesWaitForTheSlotLock)
 {
     std::atomic<bool> saved { false };
+    std::atomic<pid_t> saverThread { 0 };
     std::thread saver;
 
     {
@@ -135,11 +149,16 @@ TEST_F (ABCompareTest, HostStateSavesWaitForTheSlotLock)
         saver = std::thread (
             [&]
             {
+            saverThread = gettid();
             juce::MemoryBlock block;
             processor.getStateInformation (block);
             saved = true;
         });
-        juce::Thread::sleep (100);
+
+        // Until the saver has either finished (it did not take the lock) or gone to sleep on a
+        // lock held elsewhere, however long the scheduler lets it wait to run.
+        while (! saved.load() && (saverThread.load() == 0 || ! isAsleepOnALock (saverThread.load())))
+            std::this_thread::yield();
         EXPECT_FALSE (saved.load());
     }
 

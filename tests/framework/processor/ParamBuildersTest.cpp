@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace params = varnel::params;
 
 namespace
@@ -66,14 +69,43 @@ TEST (ParamBuilders, ParseNumberKeepsOnlyNumberCharactersAndReadsCommas)
     EXPECT_FLOAT_EQ (params::parseNumber ("+6"), 6.0f);
     EXPECT_FLOAT_EQ (params::parseNumber ("50 %"), 50.0f);
     EXPECT_FLOAT_EQ (params::parseNumber ("  \t-1.25\n"), -1.25f);
-    EXPECT_FLOAT_EQ (params::parseNumber ("loud"), 0.0f);
-    EXPECT_FLOAT_EQ (params::parseNumber (""), 0.0f);
+    // Text with no number is NaN to the parameters, which keep their value for it.
+    EXPECT_TRUE (std::isnan (params::parseNumber ("loud")));
+    EXPECT_TRUE (std::isnan (params::parseNumber ("")));
 }
 
-TEST (ParamBuilders, ParseNumberNeverReturnsNonFiniteValues)
+TEST (ParamBuilders, TypedTextReadsInfinitiesByTheirSignAndNothingWithoutANumber)
 {
-    for (auto text : { "1e999", "-1e999", "nan", "inf", "-inf", "1e39" })
-        EXPECT_TRUE (std::isfinite (params::parseNumber (text))) << text;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+
+    const std::pair<juce::String, std::optional<float>> cases[] = {
+        { "inf", inf },
+        { "-inf", -inf },
+        { "+INF dB", inf },
+        { "- inf", -inf },
+        { "-Infinity ms", -inf },
+        { utf8 ("\xe2\x88\x9e"), inf }, // the infinity sign
+        { utf8 ("-\xe2\x88\x9e dB"), -inf },
+        { utf8 ("\xe2\x88\x92\xe2\x88\x9e"), -inf }, // with the minus sign U+2212
+        { "1e999", inf },
+        { "-1e999", -inf },
+        { "1e39", inf },
+        { "nan", std::nullopt },
+        { "NaN dB", std::nullopt },
+        { "abc", std::nullopt },
+        { "-", std::nullopt },
+        { "e5", std::nullopt },
+        { "", std::nullopt },
+        { utf8 ("\xe2\x88\x92"
+                "3.5 dB"),
+          -3.5f },
+        { "-0", 0.0f },
+        { "2 inf", 2.0f }, // a number comes first
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (params::readTypedNumber (text), expected) << text;
 }
 
 TEST (ParamBuilders, ParseTimeReadsSecondsWhenTextSaysSeconds)
@@ -84,7 +116,9 @@ TEST (ParamBuilders, ParseTimeReadsSecondsWhenTextSaysSeconds)
     for (const auto& [text, expected] : cases)
         EXPECT_FLOAT_EQ (params::parseTimeMs (text), expected) << text;
 
-    EXPECT_TRUE (std::isfinite (params::parseTimeMs ("1e38 s")));
+    EXPECT_EQ (params::parseTimeMs ("1e38 s"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (params::parseTimeMs ("-inf s"), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE (std::isnan (params::parseTimeMs ("s")));
 }
 
 TEST (ParamBuilders, LogRangePutsEqualRatiosAtEqualTravel)
@@ -98,6 +132,32 @@ TEST (ParamBuilders, LogRangePutsEqualRatiosAtEqualTravel)
     EXPECT_NEAR (range.convertTo0to1 (100.0f), 2.0f / 3.0f, 1e-6f);
 }
 
+TEST (ParamBuilders, TypedInfinitiesGoToTheRangeEndsAndTextWithoutANumberKeepsTheValue)
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> numeric;
+    numeric.push_back (params::decibels ("c", "Ceiling", -30.0f, 0.0f, -1.0f, 0.0f));
+    numeric.push_back (params::timeMs ("r", "Release", 1.0f, 1000.0f, 80.0f));
+    numeric.push_back (params::percent ("l", "Link", 0.0f, 100.0f, 100.0f));
+    numeric.push_back (params::floatParameter ({ "a", 1 }, "Lookahead", { 0.1f, 5.0f, 0.0f, 0.6f }, 1.5f,
+                                               juce::AudioParameterFloatAttributes().withValueFromStringFunction (
+                                                   [] (const juce::String& t) { return params::parseTimeMs (t); })));
+
+    const auto infinitySign = juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e"));
+    for (auto& p : numeric)
+    {
+        p->setValueNotifyingHost (0.4f);
+        for (juce::String typed : { "-inf", "-1e999", "- Infinity" })
+            EXPECT_EQ (p->getValueForText (typed), 0.0f) << p->getName (64) << " " << typed;
+        for (juce::String typed : { juce::String ("inf"), juce::String ("1e999"), infinitySign })
+            EXPECT_EQ (p->getValueForText (typed), 1.0f) << p->getName (64) << " " << typed;
+        for (juce::String typed : { "abc", "nan", "", "-" })
+            EXPECT_FLOAT_EQ (p->getValueForText (typed), 0.4f) << p->getName (64) << " " << typed;
+    }
+
+    // Time texts in seconds that overflow are still the maximum.
+    EXPECT_EQ (numeric[1]->getValueForText ("1e38 s"), 1.0f);
+}
+
 TEST (ParamBuilders, BuildersSetAutomationFlagsAndTexts)
 {
     std::unique_ptr<juce::RangedAudioParameter> db = params::decibels ("g", "G", -12.0f, 30.0f, 0.0f, 0.0f);
@@ -108,7 +168,6 @@ TEST (ParamBuilders, BuildersSetAutomationFlagsAndTexts)
     std::unique_ptr<juce::RangedAudioParameter> time = params::timeMs ("r", "R", 1.0f, 1000.0f, 80.0f);
     EXPECT_EQ (time->getText (0.5f, 100), "31.6 ms");
     EXPECT_NEAR (time->convertFrom0to1 (time->getValueForText ("0.25 s")), 250.0f, 0.01f);
-    EXPECT_FLOAT_EQ (time->convertFrom0to1 (time->getValueForText ("none")), 1.0f);
 
     std::unique_ptr<juce::RangedAudioParameter> pct = params::percent ("l", "L", 0.0f, 100.0f, 100.0f);
     EXPECT_NEAR (pct->convertFrom0to1 (pct->getValueForText ("50 %")), 50.0f, 1e-4f);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace
@@ -37,9 +38,14 @@ juce::MemoryBlock mutate (const juce::MemoryBlock& original, std::mt19937& rng)
                 break;
             }
             default:
-                block.copyFrom (block.getData(), (int) (rng() % block.getSize()),
-                                juce::jmin ((size_t) 8, block.getSize() - at));
+            {
+                // A run of the block copied over another place in it; the two may overlap.
+                const auto to = (size_t) (rng() % block.getSize());
+                const auto length = juce::jmin ((size_t) 8, block.getSize() - at, block.getSize() - to);
+                std::memmove (static_cast<char*> (block.getData()) + to, static_cast<char*> (block.getData()) + at,
+                              length);
                 break;
+            }
         }
     }
     return block;

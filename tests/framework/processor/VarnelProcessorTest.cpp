@@ -1,4 +1,5 @@
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,19 @@ Layout makeLayout (juce::AudioChannelSet input, juce::AudioChannelSet output)
     return layout;
 }
 
-void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 struct VarnelProcessorTest : ::testing::Test
 {
     tarvo::TarvoProcessor processor;
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
+
+    float storedValue (const char* id) { return processor.parameters.state.getChildWithProperty ("id", id)["value"]; }
+
+    // The tree's timer copies parameter values into the tree on the message thread, when it gets to it.
+    bool waitUntilStored (const char* id, float plainValue)
+    {
+        return halvex::test::pumpMessagesUntil ([&] { return std::abs (storedValue (id) - plainValue) < 1e-4f; });
+    }
 
     void gestureTo (juce::RangedAudioParameter& p, float plainValue)
     {
@@ -46,6 +53,19 @@ TEST_F (VarnelProcessorTest, AGestureIsOneUndoStepThatRestoresTheValue)
 
     processor.undoManager.redo();
     EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 6.0f, 1e-4f);
+}
+
+TEST_F (VarnelProcessorTest, UndoAfterAutomationRestoresTheAutomatedValueNotAnOlderOne)
+{
+    // Automation reaches the state tree only when the tree next flushes; a gesture that starts
+    // before that must still undo to the value the user saw.
+    auto& gain = param (tarvo::ids::gain);
+    gain.setValueNotifyingHost (gain.convertTo0to1 (9.0f));
+    gestureTo (gain, 3.0f);
+
+    processor.undoManager.undo();
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 9.0f, 1e-4f);
+    EXPECT_FALSE (processor.undoManager.canUndo());
 }
 
 TEST_F (VarnelProcessorTest, OverlappingGesturesFormOneTransaction)
@@ -128,18 +148,15 @@ TEST_F (VarnelProcessorTest, AutomationFromAnotherThreadLeavesTheUndoHistoryAlon
     });
     audio.join();
 
-    // Let the tree's timer flush the new value.
-    pumpMessages (150);
-
+    ASSERT_TRUE (waitUntilStored (tarvo::ids::gain, 12.0f));
     EXPECT_FALSE (processor.undoManager.canUndo());
-    EXPECT_NEAR ((float) processor.parameters.state.getChildWithProperty ("id", "gain")["value"], 12.0f, 1e-4f);
 }
 
 TEST_F (VarnelProcessorTest, ChangesWithoutAGestureAreNotRecorded)
 {
     auto& gain = param (tarvo::ids::gain);
     gain.setValueNotifyingHost (gain.convertTo0to1 (2.0f));
-    pumpMessages (100);
+    ASSERT_TRUE (waitUntilStored (tarvo::ids::gain, 2.0f));
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 

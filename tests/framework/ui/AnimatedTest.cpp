@@ -42,8 +42,8 @@ TEST (FrameStep, FirstFrameIsASixtiethThenDifferencesClampedToZeroAndATenth)
     const Case frames[] = {
         { 100.0, 1.0 / 60.0 }, // first frame
         { 100.02, 0.02 },
-        { 100.01, 0.0 },       // clock ran backwards
-        { 100.5, 0.1 },        // a long stall counts as a tenth of a second
+        { 100.01, 0.0 }, // clock ran backwards
+        { 100.5, 0.1 },  // a long stall counts as a tenth of a second
         { 100.5 + 1.0 / 120.0, 1.0 / 120.0 },
     };
 

@@ -38,7 +38,7 @@ void useSkin (Skin skin, juce::LookAndFeel_V4& laf)
     varnel::applyPaletteToLookAndFeel (laf);
 }
 
-using halvex::test::pumpMessages;
+using halvex::test::pumpMessagesUntil;
 
 juce::Component* findMenuWindow()
 {
@@ -73,11 +73,11 @@ juce::Image snapshotOfOpenMenu()
     menu.addItem (4, "Paste settings", false, false);
     menu.addSubMenu ("Plate finish", finishes);
 
+    // JUCE builds, lays out and shows the menu window within this call; the snapshot paints it
+    // straight away, so nothing the loop would run in between (the menu's pointer timer) decides it.
     menu.showMenuAsync (
         juce::PopupMenu::Options().withTargetComponent (&host).withTargetScreenArea ({ 200, 200, 1, 1 }));
-    pumpMessages (150);
-
-    auto* window = findMenuWindow();
+    juce::Component::SafePointer<juce::Component> window (findMenuWindow());
     if (window == nullptr)
         return {};
 
@@ -85,11 +85,11 @@ juce::Image snapshotOfOpenMenu()
     EXPECT_NE (window->getPeer(), nullptr);
 
     window->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    pumpMessages (60);
-
     auto image = window->createComponentSnapshot (window->getLocalBounds(), true, pictureScale);
+
+    // The dismissed window is deleted by the modal manager's asynchronous callback.
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (60);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window == nullptr; })) << "the dismissed menu was never deleted";
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include "tests/product/engine/LimiterHarness.h"
 #include "tests/product/engine/LimiterSignals.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/StillClock.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,11 +38,13 @@ inline Signal process (tarvo::TarvoProcessor& p, const Signal& input, int blockS
     return output;
 }
 
-/** A processor prepared at a rate and block size with a True Peak setting. */
+/** A processor prepared at a rate and block size with a True Peak setting, its block clock held
+    still so that no stall of the machine between blocks counts as a stopped transport. */
 struct Engine
 {
     explicit Engine (double rate = 48000.0, int block = 512, int truePeak = 2)
     {
+        holdClockStill (processor);
         setPlain (processor, "oversampling", (float) truePeak);
         processor.prepareToPlay (rate, block);
     }

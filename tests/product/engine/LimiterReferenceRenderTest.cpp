@@ -7,6 +7,7 @@
 
 #include "product/engine/TarvoProcessor.h"
 #include "tests/product/engine/EngineProbe.h"
+#include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ int nextStyleWithoutLoud (int style)
 std::uint64_t render (double rate, int truePeak, int style, int signal, int channels = 2)
 {
     tarvo::TarvoProcessor p;
+    halvex::test::holdClockStill (p);
     tarvo::EngineProbe (p).useExactLogarithm (true);
     if (channels == 1)
         p.setPlayConfigDetails (1, 1, rate, 512);

@@ -54,38 +54,61 @@ TEST (MeterFifo, OneWriterAndOneReaderSeeEveryAcceptedPointInOrder)
 {
     auto fifo = std::make_unique<tarvo::MeterFifo>();
     constexpr int total = 200000;
+    constexpr int chunkSize = 37; // prime to the capacity, so reads straddle the wrap
     std::atomic<bool> writerDone { false };
+    std::atomic<int> pointsRead { 0 };
     std::vector<int> acceptedIds;
     acceptedIds.reserve (total);
 
+    // When the queue refuses a point, the writer waits until the reader has taken points since
+    // before that push. Each refusal so waits for a read of its own, which makes refusals no more
+    // than accepted points: at least half of them, far past the capacity, pass through however
+    // the two threads are scheduled. (A queue that refuses while it holds nothing ends the wait
+    // too, and fails below instead of hanging.)
     std::thread writer (
         [&]
         {
         for (int k = 0; k < total; ++k)
+        {
+            const auto readBefore = pointsRead.load();
             if (fifo->push (numbered (k)))
                 acceptedIds.push_back (k);
+            else
+                while (pointsRead.load() == readBefore && fifo->getNumReady() > 0)
+                    std::this_thread::yield();
+        }
         writerDone = true;
     });
 
-    std::vector<int> readIds;
-    readIds.reserve (total);
-    tarvo::MeterPoint chunk[37];
+    // The reader only collects, so that it never leaves the writer waiting; the checks follow the join.
+    std::vector<tarvo::MeterPoint> read;
+    read.reserve (total);
+    tarvo::MeterPoint chunk[chunkSize];
     for (;;)
     {
         const auto done = writerDone.load();
-        const auto n = fifo->pop (chunk, 37);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto k = (int) -chunk[i].inputPeakDb;
-            ASSERT_EQ (chunk[i].outputPeakDb, (float) (-k - 1)) << "a point arrives whole";
-            ASSERT_EQ (chunk[i].shortTermLufs, (float) (-k - 2));
-            readIds.push_back (k);
-        }
+        const auto n = fifo->pop (chunk, chunkSize);
+        read.insert (read.end(), chunk, chunk + n);
+        if (n > 0)
+            pointsRead += n;
         if (done && n == 0)
             break;
     }
     writer.join();
 
+    std::vector<int> readIds;
+    int torn = 0;
+    for (const auto& p : read)
+    {
+        const auto k = (int) -p.inputPeakDb;
+        torn += (p.outputPeakDb != (float) (-k - 1) || p.gainReductionDb != (float) -(k % 50)
+                 || p.shortTermLufs != (float) (-k - 2))
+                    ? 1
+                    : 0;
+        readIds.push_back (k);
+    }
+    EXPECT_EQ (torn, 0) << "a point arrives whole";
     EXPECT_EQ (readIds, acceptedIds);
-    EXPECT_GT (readIds.size(), (size_t) tarvo::MeterFifo::capacity);
+    EXPECT_GT (acceptedIds.size(), (size_t) tarvo::MeterFifo::capacity);
+    EXPECT_GE (2 * acceptedIds.size(), (size_t) total) << "no more refusals than accepted points";
 }

@@ -2,6 +2,7 @@
 // processor (framework block processing included).
 
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ struct MeterOutputs : ::testing::Test
 {
     MeterOutputs()
     {
+        halvex::test::holdClockStill (processor);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
     }

@@ -1,0 +1,56 @@
+#include "product/editor/CachedLayer.h"
+
+#include "product/editor/ScreenDrawing.h"
+
+#include <cmath>
+
+namespace tarvo
+{
+bool CachedLayer::update (const juce::String& newKey)
+{
+    if (newKey == key)
+        return false;
+
+    key = newKey;
+    return true;
+}
+
+void CachedLayer::setImage (juce::Image rendered, juce::Point<float> origin, float scale)
+{
+    image = std::move (rendered);
+    imageOrigin = origin;
+    imageScale = scale;
+    deviceCopy = {};
+    deviceScale = 0.0f;
+}
+
+void CachedLayer::draw (juce::Graphics& g, juce::Component& component)
+{
+    if (! image.isValid())
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale <= 0.0f || std::abs (scale - imageScale) < 1.0e-3f)
+    {
+        drawImageSnapped (g, component, image, imageOrigin, imageScale);
+        return;
+    }
+
+    if (scale != deviceScale)
+    {
+        // Resampled once per image and device scale, with the origin moved onto the device grid.
+        deviceScale = scale;
+        deviceOrigin = { std::floor (imageOrigin.x * scale) / scale, std::floor (imageOrigin.y * scale) / scale };
+        deviceCopy =
+            juce::Image (image.getFormat(), juce::jmax (1, (int) std::ceil (image.getWidth() * scale / imageScale) + 1),
+                         juce::jmax (1, (int) std::ceil (image.getHeight() * scale / imageScale) + 1), true);
+        juce::Graphics copy (deviceCopy);
+        copy.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        copy.drawImageTransformed (image, juce::AffineTransform::scale (scale / imageScale)
+                                              .translated ((imageOrigin.x - deviceOrigin.x) * scale,
+                                                           (imageOrigin.y - deviceOrigin.y) * scale));
+    }
+
+    drawImageSnapped (g, component, deviceCopy, deviceOrigin, deviceScale);
+}
+} // namespace tarvo

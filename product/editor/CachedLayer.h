@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tarvo
+{
+/** A cached image of the meter screen: rendered at the cache scale (2 to 4 pixels per unit) and
+    keyed by everything that shapes its pixels. When the device scale differs (a 1x display), a
+    copy resampled to the device scale is made once, so that every paint is a plain blit instead
+    of a resampling draw. Message thread only; rendering allocates, blitting does not. */
+class CachedLayer
+{
+public:
+    /** True when `newKey` differs from the stored key; stores it. The caller then renders. */
+    bool update (const juce::String& newKey);
+
+    /** Replaces the image: `rendered` holds the area from `origin` (units) at `scale` pixels per unit. */
+    void setImage (juce::Image rendered, juce::Point<float> origin, float scale);
+
+    /** Draws the image with its pixels on whole device pixels (see drawImageSnapped). */
+    void draw (juce::Graphics& g, juce::Component& component);
+
+    const juce::Image& getImage() const noexcept { return image; }
+
+private:
+    juce::Image image;
+    juce::String key;
+    juce::Point<float> imageOrigin;
+    float imageScale = 1.0f;
+
+    juce::Image deviceCopy;
+    juce::Point<float> deviceOrigin;
+    float deviceScale = 0.0f;
+};
+} // namespace tarvo

@@ -1,0 +1,122 @@
+#pragma once
+
+// Drives real windows the way a user does: mouse events through the window's peer (JUCE's own
+// dispatch, global mouse listeners included) and popup menus through their items' accessibility
+// actions. Waits are polls on a condition (or on the posted messages), never fixed times.
+#include "tests/support/DesktopHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace halvex::test
+{
+/** Runs the message loop until `condition` holds, however long a loaded machine takes; false only
+    when the hang guard of pumpMessagesUntil runs out. */
+inline bool pumpUntil (const std::function<bool()>& condition) { return pumpMessagesUntil (condition); }
+
+/** Lets every message already posted run (async deletes, change messages, command messages). */
+inline void settle() { runPostedMessages(); }
+
+/** A mouse event of the main mouse source through the peer of `window` at a point of `window`. */
+inline void injectMouse (juce::Component& window, juce::Point<int> position, juce::ModifierKeys mods)
+{
+    auto* peer = window.getPeer();
+    jassert (peer != nullptr);
+    if (peer == nullptr)
+        return;
+
+    static juce::int64 lastTime = 0;
+    lastTime = juce::jmax (lastTime + 1000, juce::Time::currentTimeMillis()); // never a double-click
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            lastTime);
+}
+
+/** Moves the mouse to `position` of `window` (no button held). */
+inline void moveMouse (juce::Component& window, juce::Point<int> position) { injectMouse (window, position, {}); }
+
+/** Presses and releases the left button at `position` of `window`. */
+inline void clickAt (juce::Component& window, juce::Point<int> position)
+{
+    injectMouse (window, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    injectMouse (window, position, {});
+}
+
+/** Clicks the centre of `target`, which lies inside `window`. */
+inline void clickOn (juce::Component& window, juce::Component& target)
+{
+    clickAt (window, window.getLocalPoint (&target, target.getLocalBounds().getCentre()));
+}
+
+/** The topmost popup-menu window on the desktop, or null. */
+inline juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+            return c;
+
+    return nullptr;
+}
+
+/** The texts of a menu window's items in order (separators read as "---"). */
+inline juce::StringArray menuItemTexts (juce::Component& menuWindow)
+{
+    juce::StringArray texts;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* handler = child->getAccessibilityHandler();
+                handler != nullptr && child->getParentComponent() != nullptr)
+            {
+                const auto title = handler->getTitle();
+                if (child->getWidth() > 0 && child->getHeight() > 0)
+                {
+                    texts.add (title.isEmpty() ? "---" : title);
+                    continue;
+                }
+            }
+            collect (*child);
+        }
+    };
+    collect (menuWindow);
+    return texts;
+}
+
+/** Runs an accessibility action of the item titled `text` in the menu window. */
+inline bool invokeMenuItem (juce::Component& menuWindow, const juce::String& text,
+                            juce::AccessibilityActionType action = juce::AccessibilityActionType::press)
+{
+    std::function<bool (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* handler = child->getAccessibilityHandler();
+                handler != nullptr && handler->getTitle() == text && child->getHeight() > 0)
+                return handler->getActions().invoke (action);
+            if (find (*child))
+                return true;
+        }
+        return false;
+    };
+    return find (menuWindow);
+}
+
+/** Waits for a menu window to open and returns it, or null. */
+inline juce::Component* waitForMenu()
+{
+    juce::Component* window = nullptr;
+    pumpUntil ([&] { return (window = findMenuWindow()) != nullptr; });
+    settle();
+    return window;
+}
+
+/** Closes every open menu and waits until none shows. */
+inline void dismissMenus()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([] { return findMenuWindow() == nullptr; });
+}
+} // namespace halvex::test

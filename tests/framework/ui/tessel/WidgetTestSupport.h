@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tests/support/DesktopHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace halvex::test
+{
+/** A left-button mouse event at (x, y) on `component`, as JUCE would deliver a press. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, { x, y }, now, 1,
+                             false);
+}
+
+/** The items of a menu in order, section headers and separators included. */
+inline std::vector<juce::PopupMenu::Item> menuItems (const juce::PopupMenu& menu)
+{
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.push_back (it.getItem());
+    return items;
+}
+
+/** The popup menu windows on the desktop (JUCE names them "menu"), only the visible ones when asked. */
+inline int menuWindowCount (bool visibleOnly)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    int count = 0;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i);
+            c != nullptr && c->getName() == "menu" && (c->isVisible() || ! visibleOnly))
+            ++count;
+    return count;
+}
+
+/** The popup menus open now. */
+inline int openMenuCount() { return menuWindowCount (true); }
+
+/** Closes every open popup menu and lets the message loop delete their windows. */
+inline void closeAllMenus()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesUntil ([] { return menuWindowCount (false) == 0; });
+}
+} // namespace halvex::test

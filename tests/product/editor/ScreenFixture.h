@@ -1,0 +1,109 @@
+#pragma once
+
+// Shared set-up of the meter screen tests: a real processor, the screen at the editor's size in
+// the black glass skin, frames driven with synthetic times, and the screen's repaint requests.
+
+#include "framework/ui/Palette.h"
+#include "product/editor/TarvoScreen.h"
+#include "product/engine/TarvoProcessor.h"
+#include "tests/support/ScopedPalette.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace halvex::test
+{
+/** Records the areas a component asks to repaint (component coordinates) instead of passing them on. */
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back (component.getLocalBounds());
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+/** A processor and its meter screen at 732 x 516 in the black glass skin. */
+struct ScreenFixture
+{
+    static constexpr int width = 732;
+    static constexpr int height = 516;
+    static constexpr double frameSeconds = 1.0 / 60.0;
+
+    ScreenFixture()
+    {
+        varnel::Accent accent;
+        varnel::applySkin (varnel::Skin::blackGlass, accent);
+        screen = std::make_unique<tarvo::TarvoScreen> (processor);
+        screen->setSize (width, height);
+        screen->setVisible (true);
+    }
+
+    /** One display frame `dt` seconds after the previous one. */
+    void frame (double dt = frameSeconds)
+    {
+        now += dt;
+        screen->onVBlank (now);
+    }
+
+    void frames (int count, double dt = frameSeconds)
+    {
+        for (int i = 0; i < count; ++i)
+            frame (dt);
+    }
+
+    /** Queues points as the engine would. */
+    void push (int count, tarvo::MeterPoint point = {})
+    {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE (processor.meterFifo.push (point));
+    }
+
+    /** From now on, records the screen's repaint requests (and stops them from reaching a window). */
+    RepaintRecorder& recordRepaints()
+    {
+        auto recorder = std::make_unique<RepaintRecorder> (*screen);
+        auto& result = *recorder;
+        screen->setCachedComponentImage (recorder.release());
+        result.areas.clear(); // installing it repaints once
+        return result;
+    }
+
+    /** The screen painted at `scale` pixels per unit. */
+    juce::Image snapshot (float scale = 1.0f)
+    {
+        return screen->createComponentSnapshot (screen->getLocalBounds(), true, scale);
+    }
+
+    ScopedPalette palette;
+    tarvo::TarvoProcessor processor;
+    std::unique_ptr<tarvo::TarvoScreen> screen;
+    double now = 100.0;
+};
+
+/** A mouse event on `component` at `position`. */
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
+                                 juce::ModifierKeys modifiers = {}, int clicks = 1,
+                                 juce::Point<float> downPosition = {})
+{
+    const auto time = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             time, downPosition, time, clicks, false);
+}
+} // namespace halvex::test
