@@ -131,6 +131,22 @@ std::vector<std::vector<float>> runStereo (juce::AudioPluginInstance& plugin,
 }
 } // namespace
 
+namespace
+{
+std::string hostedTruePeakName (const ::testing::TestParamInfo<HostedTruePeakRow>& info)
+{
+    static const char* kinds[] = { "Noise", "Square", "QuarterTone", "NyquistTone", "Drums", "Music" };
+    static const char* styles[] = { "Transparent", "Punchy", "Loud", "Safe" };
+    const auto& row = info.param;
+    std::string gainDb;
+    for (const auto* c = row.gain; *c != 0; ++c)
+        if (*c >= '0' && *c <= '9')
+            gainDb += *c;
+    return std::string (kinds[(int) row.kind]) + "Plus" + gainDb + "dBTruePeak" + std::to_string (row.truePeak)
+           + styles[row.style];
+}
+} // namespace
+
 class HostedLimiterTruePeak : public ::testing::TestWithParam<HostedTruePeakRow>
 {};
 
@@ -187,4 +203,5 @@ INSTANTIATE_TEST_SUITE_P (SignalsGainsAndSettings, HostedLimiterTruePeak,
                               { halvex::test::Kind::noise, "+20 dB", 4, 3 },
                               { halvex::test::Kind::quarterTone, "+20 dB", 1, 2 },
                               { halvex::test::Kind::square, "+20 dB", 3, 0 },
-                          }));
+                          }),
+                          hostedTruePeakName);
