@@ -38,12 +38,12 @@ public:
     float process (float* const* samples, int numChannels, int n, float target, float link,
                    float* reductionDb) noexcept;
 
-    /** The reduction readout takes the library's logarithm (the reference for tests) instead of
-        the faster one. */
-    void setExactLogarithm (bool shouldBeExact) noexcept
+    /** The reduction readout as the engine computed it before its faster arithmetic (the
+        reference for tests; see GainEnvelope::referenceArithmetic). */
+    void setReferenceArithmetic (bool shouldUseReference) noexcept
     {
         for (auto* envelope : { &linked, &perChannel[0], &perChannel[1] })
-            envelope->exactLogarithm = shouldBeExact;
+            envelope->referenceArithmetic = shouldUseReference;
     }
 
     const GainEnvelope& getLinkedEnvelope() const noexcept { return linked; }

@@ -240,13 +240,13 @@ void GainEnvelope::smooth (float* gains, int n) noexcept
 template <bool tracksDepth>
 void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
 {
-    if (tracksDepth && exactLogarithm)
+    if (tracksDepth && referenceArithmetic)
         follow<tracksDepth, true> (smoothed, gains, n);
     else
         follow<tracksDepth, false> (smoothed, gains, n);
 }
 
-template <bool tracksDepth, bool exactLogarithm>
+template <bool tracksDepth, bool reference>
 void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
 {
     constexpr float depthStepDb = 3.0f;
@@ -264,10 +264,11 @@ void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
         auto t = releaseMs;
         if constexpr (tracksDepth)
         {
-            const auto d = exactLogarithm ? toDb (gain, key, keyDb) : fastDecibels (gain);
+            const auto d = reference ? toDb (gain, key, keyDb) : fastDecibels (gain);
             const auto releasedDepth = -d + (depth + d) * depthCoefficient;
             depth = attack ? depth : releasedDepth;
-            t = (std::clamp (releasedDepth / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
+            const auto steps = reference ? releasedDepth / depthStepDb : releasedDepth * (1.0f / depthStepDb);
+            t = (std::clamp (steps, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
         }
 
         // The coefficient moves only when t leaves the range that rounds to it (about 0.1 %

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/processor/DelayLine.h"
+#include "product/engine/LogTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,10 +142,10 @@ public:
     static float fastDecibels (float gain) noexcept;
 
     /** The gain in dB (at least -120), for the reduction readout: by fastDecibels(), or by the
-        library's logarithm (cached by its linear value) while exactLogarithm is set. */
+        library's logarithm (cached by its linear value) while referenceArithmetic is set. */
     float readoutDb (float gain) noexcept
     {
-        return exactLogarithm ? toDb (gain, readoutKey, readoutValue) : fastDecibels (gain);
+        return referenceArithmetic ? toDb (gain, readoutKey, readoutValue) : fastDecibels (gain);
     }
     /** Copies the signal state of another envelope of the same size (not the delay line, rate,
         target or release settings). */
@@ -188,10 +189,12 @@ public:
     float depthFactor = 0.0f;
     float depthDb = 0.0f;
     float depthCoefficient = 0.999f;
-    /** The smoothed depth and the readout take the library's logarithm of the gain when set;
-        otherwise fastDecibels(), which moves the release time by less than one part in 10^5 and
-        the gain and its readout by less than 1e-4 dB. */
-    bool exactLogarithm = false;
+    /** When set, the smoothed depth and the readout take the library's logarithm of the gain and
+        the depth's stretch of the release time divides by its 3 dB step, as the engine computed
+        them before (the reference for tests); otherwise fastDecibels() and a multiplication by
+        the reciprocal, which move the release time by less than one part in 10^5 and the gain and
+        its readout by less than 1e-4 dB. */
+    bool referenceArithmetic = false;
     /** The release time of the last releasing step (ms; NaN until then). */
     float cachedReleaseMs;
     /** The one-pole release coefficient, exp(-1 / (rate x t x 0.001)) in single precision, and
@@ -225,7 +228,7 @@ private:
     void smooth (float* gains, int n) noexcept;
     template <bool tracksDepth>
     void follow (const float* smoothed, float* gains, int n) noexcept;
-    template <bool tracksDepth, bool exactLogarithm>
+    template <bool tracksDepth, bool reference>
     void follow (const float* smoothed, float* gains, int n) noexcept;
 
     static constexpr double msPerSecond = 1000.0;
@@ -264,28 +267,26 @@ inline float GainEnvelope::fastDecibels (float gain) noexcept
     if (! (gain >= std::numeric_limits<float>::min()))
         return minimumDb;
 
-    // gain = 2^e m with m in [sqrt 1/2, sqrt 2) (no branch: a mantissa above sqrt 2 is halved and
-    // the exponent raised); ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172, by its
-    // series to s^11 (the next term is below 2e-11), its terms paired so the chain stays short.
-    constexpr std::uint32_t mantissaBits = 0x7fffff, exponentOfOne = 127u << 23, mantissaOfSqrtTwo = 0x3504f3;
+    // gain = 2^e m with m in [1, 2); ln m = ln c + ln (1 + r) with c the lower edge of m's table
+    // bucket and r = m / c - 1 in [0, 1/64), whose series to r^5 leaves less than 3e-12.
+    constexpr std::uint32_t mantissaBits = 0x7fffff, exponentOfOne = 127u << 23;
+    constexpr int fractionBits = 23;
     std::uint32_t bits;
     std::memcpy (&bits, &gain, sizeof (bits));
-    const auto above = (std::uint32_t) ((bits & mantissaBits) > mantissaOfSqrtTwo);
-    const auto exponent = (int) (bits >> 23) - 127 + (int) above;
-    const auto mantissaField = ((bits & mantissaBits) | exponentOfOne) - (above << 23);
+    const auto exponent = (int) (bits >> fractionBits) - 127;
+    const auto bucket = (int) ((bits >> (fractionBits - logTableBits)) & (logTableSize - 1));
+    const auto mantissaField = (bits & mantissaBits) | exponentOfOne;
     float m;
     std::memcpy (&m, &mantissaField, sizeof (m));
 
-    const auto s = ((double) m - 1.0) / ((double) m + 1.0);
-    const auto s2 = s * s;
-    const auto s4 = s2 * s2;
-    const auto s8 = s4 * s4;
-    constexpr double c3 = 1.0 / 3.0, c5 = 1.0 / 5.0, c7 = 1.0 / 7.0, c9 = 1.0 / 9.0, c11 = 1.0 / 11.0;
-    const auto series = (1.0 + c3 * s2) + s4 * (c5 + c7 * s2) + s8 * (c9 + c11 * s2);
+    const auto r = (double) m * logTableInverse[bucket] - 1.0;
+    const auto r2 = r * r;
+    constexpr double c3 = 1.0 / 3.0, c4 = 1.0 / 4.0, c5 = 1.0 / 5.0;
+    const auto series = (r - 0.5 * r2) + r2 * r * (c3 - c4 * r + c5 * r2);
 
     constexpr double ln2 = 0.69314718055994530942;
     constexpr double decibelsPerNeper = 8.6858896380650365530; // 20 / ln 10
-    const auto db = (float) (decibelsPerNeper * ((double) exponent * ln2 + 2.0 * s * series));
+    const auto db = (float) (decibelsPerNeper * ((double) exponent * ln2 + logTableLog[bucket] + series));
     return std::max (minimumDb, db);
 }
 } // namespace tarvo

@@ -76,12 +76,12 @@ public:
         to the deepest reduction of each host sample. */
     void process (float* const* samples, int numChannels, int m, int shift, float* reductionDb) noexcept;
 
-    /** The envelopes' smoothed depth and readout take the library's logarithm (the reference for
-        tests) instead of the faster one. */
-    void setExactLogarithm (bool shouldBeExact) noexcept
+    /** The envelopes' depth and readout as the engine computed them before its faster arithmetic
+        (the reference for tests; see GainEnvelope::referenceArithmetic). */
+    void setReferenceArithmetic (bool shouldUseReference) noexcept
     {
         for (auto* envelope : { &linked, &perChannel[0], &perChannel[1] })
-            envelope->exactLogarithm = shouldBeExact;
+            envelope->referenceArithmetic = shouldUseReference;
     }
 
     bool isPerChannelActive() const noexcept { return perChannelActive; }

@@ -25,12 +25,12 @@ struct EngineProbe
     /** Runs the clipped branch even while its mix stays 0, as the stage did before it learnt to skip it. */
     void keepClipBranchRunning (bool shouldRun) { processor.core->clipStage.setAlwaysRunning (shouldRun); }
 
-    /** The envelopes' release depth and reduction readout take the library's logarithm, as before
-        the faster one. */
-    void useExactLogarithm (bool shouldBeExact)
+    /** The envelopes' release depth and reduction readout as the engine computed them before its
+        faster arithmetic: the library's logarithm and an exact division. */
+    void useReferenceArithmetic (bool shouldUseReference)
     {
-        processor.core->mainLimiter.setExactLogarithm (shouldBeExact);
-        processor.core->catchStage.setExactLogarithm (shouldBeExact);
+        processor.core->mainLimiter.setReferenceArithmetic (shouldUseReference);
+        processor.core->catchStage.setReferenceArithmetic (shouldUseReference);
     }
 
 private:

@@ -50,7 +50,7 @@ TEST_P (LimiterFastLogarithm, GainAndOutputStayWithin1e4DbOfTheLibrarysLogarithm
     {
         Engine engine (rate, 512, truePeak);
         auto& p = engine.processor;
-        tarvo::EngineProbe (p).useExactLogarithm (exact == 1);
+        tarvo::EngineProbe (p).useReferenceArithmetic (exact == 1);
         setPlain (p, "style", (float) style);
         setPlain (p, "gain", 12.0f);
         p.prepareToPlay (rate, 512);

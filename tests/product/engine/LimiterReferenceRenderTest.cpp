@@ -107,7 +107,7 @@ std::uint64_t render (double rate, int truePeak, int style, int signal, int chan
 {
     tarvo::TarvoProcessor p;
     halvex::test::holdClockStill (p);
-    tarvo::EngineProbe (p).useExactLogarithm (true);
+    tarvo::EngineProbe (p).useReferenceArithmetic (true);
     if (channels == 1)
         p.setPlayConfigDetails (1, 1, rate, 512);
     setPlain (p, "oversampling", (float) truePeak);
