@@ -5,6 +5,7 @@
 #include "tests/host/HostedBundle.h"
 #include "tests/host/XInput.h"
 #include "tests/support/DesktopHost.h"
+#include "tests/support/HostWindow.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/UserFolders.h"
@@ -15,6 +16,7 @@
 
 namespace
 {
+using halvex::test::HostWindow;
 namespace xin = halvex::test::xinput;
 using halvex::test::pumpMessagesUntil;
 
@@ -32,25 +34,6 @@ const juce::Point<int> dither16 { 603, 512 };
 const juce::Point<int> ceilingBead { 716, 252 };
 const juce::Rectangle<int> promptArea { 240, 220, 340, 160 };  // the save prompt, centred
 const juce::Rectangle<int> browserList { 215, 100, 390, 320 }; // the browser's rows
-
-/** A host's top-level window around a plug-in view, at a fixed place on the screen (no window
-    manager moves it). */
-struct HostWindow : juce::Component
-{
-    HostWindow (juce::Component& view, juce::Point<int> topLeft)
-    {
-        setBounds (topLeft.x, topLeft.y, view.getWidth(), view.getHeight());
-        addAndMakeVisible (view);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeAllChildren();
-        removeFromDesktop();
-    }
-};
 
 /** A loaded plug-in with its editor open in a host window. */
 struct OpenEditor

@@ -2,6 +2,7 @@
 #include "tests/host/HostedBundle.h"
 #include "tests/support/BandSignal.h"
 #include "tests/support/DesktopHost.h"
+#include "tests/support/HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,9 @@
 
 namespace
 {
+using halvex::test::HostWindow;
 using halvex::test::pumpMessages;
 using halvex::test::pumpMessagesUntil;
-
-/** A host's window around a plug-in view. */
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::Component& view)
-    {
-        setBounds (50, 50, view.getWidth(), view.getHeight());
-        addAndMakeVisible (view);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeAllChildren();
-        removeFromDesktop();
-    }
-};
 
 void closeEditor (juce::AudioPluginInstance& plugin, std::unique_ptr<juce::AudioProcessorEditor>& editor)
 {

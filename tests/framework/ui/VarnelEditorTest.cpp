@@ -6,6 +6,7 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
+#include "tests/support/HostWindow.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 namespace
 {
+using halvex::test::HostWindow;
 using varnel::Skin;
 using Rect = juce::Rectangle<int>;
 
@@ -50,24 +52,6 @@ struct ScopedSkinSetting
     {
         varnel::uiSettings().removeValue ("skin");
         varnel::uiSettings().saveIfNeeded();
-    }
-};
-
-/** A top-level window holding an editor as a host does; the window keeps its own size. */
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::Component& editor)
-    {
-        setBounds (40, 40, editor.getWidth(), editor.getHeight());
-        addAndMakeVisible (editor);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeAllChildren(); // the test owns the editor
-        removeFromDesktop();
     }
 };
 

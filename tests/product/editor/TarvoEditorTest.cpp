@@ -8,6 +8,7 @@
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/framework/ui/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
+#include "tests/support/HostWindow.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/support/StillClock.h"
@@ -18,25 +19,8 @@
 
 namespace
 {
+using halvex::test::HostWindow;
 using Rect = juce::Rectangle<int>;
-
-/** A top-level window holding the editor as a host does. */
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::Component& editor)
-    {
-        setBounds (30, 30, editor.getWidth(), editor.getHeight());
-        addAndMakeVisible (editor);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeAllChildren(); // the test owns the editor
-        removeFromDesktop();
-    }
-};
 
 /** The editor shell with an empty product part, in a skin the settings choose. */
 struct ShellEditor : varnel::VarnelEditor
