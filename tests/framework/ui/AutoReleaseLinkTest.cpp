@@ -2,6 +2,7 @@
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,10 @@ namespace
 {
 using varnel::Knob;
 
+/** A left-button event on `target` of a press at `downAt`. */
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> at, juce::Point<float> downAt, bool dragged)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &target,
-             &target,
-             now,
-             downAt,
-             now,
-             1,
-             dragged };
+    return halvex::test::mouseEventAt (target, at, juce::ModifierKeys::leftButtonModifier, downAt, 1, dragged);
 }
 
 /** Counts the value changes of one parameter. */

@@ -2,7 +2,7 @@
 
 #include "framework/ui/Help.h"
 #include "framework/ui/Palette.h"
-#include "tests/framework/ui/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>

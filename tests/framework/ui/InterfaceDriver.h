@@ -4,6 +4,7 @@
 // dispatch, global mouse listeners included) and popup menus through their items' accessibility
 // actions. Waits are polls on a condition (or on the posted messages), never fixed times.
 #include "tests/support/DesktopHost.h"
+#include "tests/support/MouseEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,19 +19,14 @@ inline bool pumpUntil (const std::function<bool()>& condition) { return pumpMess
 /** Lets every message already posted run (async deletes, change messages, command messages). */
 inline void settle() { runPostedMessages(); }
 
-/** A mouse event of the main mouse source through the peer of `window` at a point of `window`. */
+/** A mouse event of the main mouse source through the peer of `window` at a point of `window`
+    (never part of a double-click). */
 inline void injectMouse (juce::Component& window, juce::Point<int> position, juce::ModifierKeys mods)
 {
     auto* peer = window.getPeer();
     jassert (peer != nullptr);
-    if (peer == nullptr)
-        return;
-
-    static juce::int64 lastTime = 0;
-    lastTime = juce::jmax (lastTime + 1000, juce::Time::currentTimeMillis()); // never a double-click
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            lastTime);
+    if (peer != nullptr)
+        sendToPeer (*peer, position.toFloat(), mods);
 }
 
 /** Moves the mouse to `position` of `window` (no button held). */

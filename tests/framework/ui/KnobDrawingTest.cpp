@@ -11,6 +11,7 @@
 #include "tests/framework/ui/RecordingContext.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -333,21 +334,7 @@ TEST_F (KnobDrawingTest, PicturesOfKnobsInEverySkin)
         add (tarvo::ids::ceiling, 0.9f,
              [] (Knob& k)
              {
-            k.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(),
-                            {},
-                            {},
-                            1.0f,
-                            0.0f,
-                            0.0f,
-                            0.0f,
-                            0.0f,
-                            &k,
-                            &k,
-                            juce::Time(),
-                            {},
-                            juce::Time(),
-                            1,
-                            false });
+            k.mouseEnter (halvex::test::mouseEventAt (k, {}));
             for (double t = 0.1; t < 3.0; t += 0.05)
                 k.advanceFrame (t);
         });

@@ -9,6 +9,7 @@
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/support/DesktopHost.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/framework/ui/tessel/WidgetTestSupport.h"
 
@@ -31,22 +32,7 @@ struct Pointer
 
     juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods, int clicks, bool dragged) const
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 at,
-                 mods,
-                 juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY,
-                 &target,
-                 &target,
-                 now,
-                 downAt,
-                 now,
-                 clicks,
-                 dragged };
+        return halvex::test::mouseEventAt (target, at, mods, downAt, clicks, dragged);
     }
 
     void press (juce::Point<float> at, juce::ModifierKeys keys = {}, int clicks = 1,
@@ -822,15 +808,9 @@ struct KnobWindowTest : KnobTest
 
     void clickOnPeer (juce::Point<float> positionInHost)
     {
-        auto* peer = host.getPeer();
-        const auto time = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInHost,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInHost, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                time + 1);
+        auto& peer = *host.getPeer();
+        halvex::test::sendToPeer (peer, positionInHost, juce::ModifierKeys::leftButtonModifier);
+        halvex::test::sendToPeer (peer, positionInHost);
     }
 };
 

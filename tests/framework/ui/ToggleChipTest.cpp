@@ -1,7 +1,7 @@
 #include "framework/ui/ToggleChip.h"
 
 #include "product/engine/TarvoProcessor.h"
-#include "tests/framework/ui/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/processor/StateKeys.h"
 #include "product/editor/TarvoEditor.h"
 #include "product/engine/TarvoProcessor.h"
-#include "tests/framework/ui/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/ScopedPalette.h"

@@ -86,9 +86,9 @@ TEST_F (CompactDropdownTest, HoverBrightensAndDisablingDimsTheText)
     {
         dropdown.setEnabled (c.enabled);
         if (c.hover)
-            dropdown.mouseEnter (halvex::test::mouseEventAt (dropdown, 10.0f, 10.0f));
+            dropdown.mouseEnter (halvex::test::mouseEventAt (dropdown, { 10.0f, 10.0f }));
         else
-            dropdown.mouseExit (halvex::test::mouseEventAt (dropdown, 10.0f, 10.0f));
+            dropdown.mouseExit (halvex::test::mouseEventAt (dropdown, { 10.0f, 10.0f }));
 
         const auto recording = record();
         EXPECT_FALSE (recording->glyphsOf (pearlBright.withAlpha (c.alpha)).empty()) << c.alpha;

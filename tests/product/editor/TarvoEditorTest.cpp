@@ -6,7 +6,7 @@
 #include "product/engine/TarvoProcessor.h"
 #include "framework/processor/StateKeys.h"
 #include "tests/framework/ui/InterfaceDriver.h"
-#include "tests/framework/ui/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/Pictures.h"

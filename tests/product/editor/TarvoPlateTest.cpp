@@ -7,7 +7,7 @@
 #include "product/editor/TarvoPlate.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
-#include "tests/framework/ui/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/framework/ui/RecordingContext.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
@@ -34,25 +34,12 @@ struct BlackGlass
     }
 };
 
+/** A left-button event on `target` of a press at `downAt`, with `mods` held. */
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> at, juce::Point<float> downAt,
                              juce::ModifierKeys mods, bool dragged)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             mods.withFlags (juce::ModifierKeys::leftButtonModifier),
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &target,
-             &target,
-             now,
-             downAt,
-             now,
-             1,
-             dragged };
+    return halvex::test::mouseEventAt (target, at, mods.withFlags (juce::ModifierKeys::leftButtonModifier), downAt, 1,
+                                       dragged);
 }
 
 /** A press, a drag straight up by `pixels` (down when negative) and a release. */

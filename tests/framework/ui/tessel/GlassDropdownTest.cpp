@@ -58,9 +58,9 @@ TEST_F (GlassDropdownTest, ClickOpensTheMenuWithoutTakingTheFocus)
 TEST_F (GlassDropdownTest, HoverFollowsThePointer)
 {
     EXPECT_FALSE (dropdown.isHovered());
-    dropdown.mouseEnter (halvex::test::mouseEventAt (dropdown, 5.0f, 5.0f));
+    dropdown.mouseEnter (halvex::test::mouseEventAt (dropdown, { 5.0f, 5.0f }));
     EXPECT_TRUE (dropdown.isHovered());
-    dropdown.mouseExit (halvex::test::mouseEventAt (dropdown, 5.0f, 5.0f));
+    dropdown.mouseExit (halvex::test::mouseEventAt (dropdown, { 5.0f, 5.0f }));
     EXPECT_FALSE (dropdown.isHovered());
 }
 
@@ -296,18 +296,13 @@ TEST_F (GlassDropdownOnDesktop, AClickOpensTheMenuAndLeavesTheFocusWhereItWas)
 
     auto* peer = host.getPeer();
     const auto where = dropdown.getBounds().getCentre().toFloat();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where,
-                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+    halvex::test::sendToPeer (*peer, where, juce::ModifierKeys::leftButtonModifier);
 
     EXPECT_EQ (halvex::test::openMenuCount(), 1);
     EXPECT_FALSE (dropdown.hasKeyboardFocus (false));
     EXPECT_TRUE (host.hasKeyboardFocus (false));
 
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+    halvex::test::sendToPeer (*peer, where);
 }
 
 TEST_F (GlassDropdownOnDesktop, OnlyAFocusedDropdownDrawsTheFocusOutline)

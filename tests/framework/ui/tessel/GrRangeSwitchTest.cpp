@@ -183,10 +183,10 @@ TEST (GrRangeSwitch, PaintsTheRangeAtTheLeftTheTriangleAtTheRightAndBrightensOnH
 
     const auto outline = [&] { return paintAndRead (19.0f, 0.5f).getAlpha(); };
     const auto resting = outline();
-    widget.mouseEnter (halvex::test::mouseEventAt (widget, 5.0f, 5.0f));
+    widget.mouseEnter (halvex::test::mouseEventAt (widget, { 5.0f, 5.0f }));
     EXPECT_TRUE (widget.isHovered());
     EXPECT_GT (outline(), resting);
-    widget.mouseExit (halvex::test::mouseEventAt (widget, 5.0f, 5.0f));
+    widget.mouseExit (halvex::test::mouseEventAt (widget, { 5.0f, 5.0f }));
     EXPECT_FALSE (widget.isHovered());
     EXPECT_EQ (outline(), resting);
 }
@@ -212,7 +212,10 @@ TEST_F (GrRangeSwitchOnDesktop, ReturnSpaceClickAndTheAccessibilityPressOpenTheM
     const std::function<void()> openers[] = {
         [&] { EXPECT_TRUE (widget.keyPressed (juce::KeyPress (juce::KeyPress::returnKey))); },
         [&] { EXPECT_TRUE (widget.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey))); },
-        [&] { widget.mouseDown (halvex::test::mouseEventAt (widget, 10.0f, 10.0f)); },
+        [&] {
+        widget.mouseDown (
+            halvex::test::mouseEventAt (widget, { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier));
+        },
         [&] { widget.getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press); },
     };
 

@@ -7,6 +7,7 @@
 #include "framework/ui/tessel/OutputStrip.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/RecordingContext.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,7 @@ void pushLevels (varnel::LevelMeterSource& source, std::initializer_list<double>
 
 juce::MouseEvent pressWith (juce::Component& component, juce::ModifierKeys::Flags button)
 {
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> at { 40.0f, 200.0f };
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (button),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, at, now, 1, false);
+    return halvex::test::mouseEventAt (component, { 40.0f, 200.0f }, juce::ModifierKeys (button));
 }
 
 struct OutputStripTest : ::testing::Test

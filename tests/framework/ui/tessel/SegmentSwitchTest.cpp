@@ -20,7 +20,10 @@ struct RecordingSwitch
         widget.onChange = [this] (int index) { changes.push_back (index); };
     }
 
-    void clickAt (float x) { widget.mouseDown (mouseEventAt (widget, x, 10.0f)); }
+    void clickAt (float x)
+    {
+        widget.mouseDown (mouseEventAt (widget, { x, 10.0f }, juce::ModifierKeys::leftButtonModifier));
+    }
     bool press (int key) { return widget.keyPressed (juce::KeyPress (key)); }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/DesktopHost.h"
+#include "tests/support/MouseEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,18 +9,6 @@
 
 namespace halvex::test
 {
-/** A left-button mouse event at (x, y) on `component`, as JUCE would deliver a press. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, { x, y }, now, 1,
-                             false);
-}
-
 /** The items of a menu in order, section headers and separators included. */
 inline std::vector<juce::PopupMenu::Item> menuItems (const juce::PopupMenu& menu)
 {
