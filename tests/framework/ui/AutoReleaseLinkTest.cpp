@@ -1,7 +1,7 @@
 #include "framework/ui/AutoReleaseLink.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace halvex::test
 {
@@ -45,12 +46,38 @@ inline void clickOn (juce::Component& window, juce::Component& target)
     clickAt (window, window.getLocalPoint (&target, target.getLocalBounds().getCentre()));
 }
 
+/** The items of a menu in order, section headers and separators included. */
+inline std::vector<juce::PopupMenu::Item> menuItems (const juce::PopupMenu& menu)
+{
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.push_back (it.getItem());
+    return items;
+}
+
+/** Whether a desktop window is a popup menu's (JUCE names them "menu"). */
+inline bool isMenuWindow (const juce::Component* c) { return c != nullptr && c->getName() == "menu"; }
+
+/** The popup menu windows on the desktop, only the visible ones when asked. */
+inline int menuWindowCount (bool visibleOnly)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    int count = 0;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); isMenuWindow (c) && (c->isVisible() || ! visibleOnly))
+            ++count;
+    return count;
+}
+
+/** The popup menus open now. */
+inline int openMenuCount() { return menuWindowCount (true); }
+
 /** The topmost popup-menu window on the desktop, or null. */
 inline juce::Component* findMenuWindow()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+        if (auto* c = desktop.getComponent (i); isMenuWindow (c) && c->isShowing())
             return c;
 
     return nullptr;
@@ -109,10 +136,10 @@ inline juce::Component* waitForMenu()
     return window;
 }
 
-/** Closes every open menu and waits until none shows. */
+/** Closes every open popup menu and lets the message loop delete their windows. */
 inline void dismissMenus()
 {
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    pumpUntil ([] { return menuWindowCount (false) == 0; });
 }
 } // namespace halvex::test

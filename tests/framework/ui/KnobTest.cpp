@@ -11,7 +11,7 @@
 #include "tests/support/DesktopHost.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -943,5 +943,5 @@ TEST_F (KnobWindowTest, TheRealMenuResetsTheValueWhenItsFirstItemIsChosen)
     menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (plain (tarvo::ids::gain)) < 1.0e-4f; }));
     EXPECT_EQ (undoAll (undoManager), 1);
-    halvex::test::closeAllMenus();
+    halvex::test::dismissMenus();
 }

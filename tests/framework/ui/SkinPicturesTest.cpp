@@ -6,6 +6,7 @@
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
 #include "framework/ui/tessel/ShadowCache.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
@@ -38,17 +39,8 @@ void useSkin (Skin skin, juce::LookAndFeel_V4& laf)
     varnel::applyPaletteToLookAndFeel (laf);
 }
 
+using halvex::test::findMenuWindow;
 using halvex::test::pumpMessagesUntil;
-
-juce::Component* findMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            return c;
-
-    return nullptr;
-}
 
 /** Opens a real popup menu on the desktop for a focused host window, highlights its first item with
     the keyboard and returns a snapshot of the menu's window at pictureScale. */

@@ -5,7 +5,7 @@
 #include "product/editor/CompactDropdown.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/RecordingContext.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>

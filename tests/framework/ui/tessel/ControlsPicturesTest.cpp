@@ -8,7 +8,7 @@
 #include "framework/ui/tessel/PlateCache.h"
 #include "framework/ui/tessel/SegmentSwitch.h"
 #include "product/engine/TarvoProcessor.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 

@@ -1,7 +1,7 @@
 #include "framework/processor/StateKeys.h"
 #include "framework/ui/tessel/Finish.h"
 #include "product/engine/TarvoProcessor.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 
 #include <gtest/gtest.h>
 

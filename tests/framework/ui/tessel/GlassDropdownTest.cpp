@@ -2,7 +2,7 @@
 #include "framework/ui/tessel/ChoiceAttachment.h"
 #include "framework/ui/tessel/GlassDropdown.h"
 #include "product/engine/TarvoProcessor.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +272,7 @@ protected:
         dropdown.setBounds (20, 20, 93, 24);
     }
 
-    ~GlassDropdownOnDesktop() override { halvex::test::closeAllMenus(); }
+    ~GlassDropdownOnDesktop() override { halvex::test::dismissMenus(); }
 };
 
 TEST_F (GlassDropdownOnDesktop, ReturnAndTheAccessibilityPressOpenTheMenu)
@@ -282,7 +282,7 @@ TEST_F (GlassDropdownOnDesktop, ReturnAndTheAccessibilityPressOpenTheMenu)
 
     EXPECT_TRUE (dropdown.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (halvex::test::openMenuCount(), 1);
-    halvex::test::closeAllMenus();
+    halvex::test::dismissMenus();
 
     ASSERT_TRUE (dropdown.getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press));
     EXPECT_EQ (halvex::test::openMenuCount(), 1);

@@ -1,6 +1,6 @@
 #include "framework/ui/Help.h"
 #include "framework/ui/tessel/GrRangeSwitch.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +203,7 @@ protected:
         hosted.widget->setTopLeftPosition (3, 40);
     }
 
-    ~GrRangeSwitchOnDesktop() override { halvex::test::closeAllMenus(); }
+    ~GrRangeSwitchOnDesktop() override { halvex::test::dismissMenus(); }
 };
 
 TEST_F (GrRangeSwitchOnDesktop, ReturnSpaceClickAndTheAccessibilityPressOpenTheMenu)
@@ -224,7 +224,7 @@ TEST_F (GrRangeSwitchOnDesktop, ReturnSpaceClickAndTheAccessibilityPressOpenTheM
         ASSERT_EQ (halvex::test::openMenuCount(), 0);
         open();
         EXPECT_EQ (halvex::test::openMenuCount(), 1);
-        halvex::test::closeAllMenus();
+        halvex::test::dismissMenus();
     }
 
     EXPECT_EQ (*hosted.writes, 0);

@@ -1,5 +1,5 @@
 #include "framework/ui/tessel/SegmentSwitch.h"
-#include "tests/framework/ui/tessel/WidgetTestSupport.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 
 #include <gtest/gtest.h>
 
