@@ -1,6 +1,7 @@
 #include "framework/ui/DrawingOps.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Palette.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,7 @@ juce::Rectangle<int> inkBounds (const juce::Image& image)
 class DrawingOps : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                                juce::Colour (0xFFE2A8B0) };
-        varnel::applySkin (varnel::Skin::studio, accent);
-    }
+    void SetUp() override { halvex::test::useSkin (varnel::Skin::studio); }
 
     halvex::test::ScopedPalette restore;
     juce::Font font = varnel::fonts::geist (16.0f, 0).withExtraKerningFactor (0.05f);

@@ -2,6 +2,7 @@
 
 #include "framework/ui/Help.h"
 #include "framework/ui/Palette.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
 
@@ -79,9 +80,7 @@ TEST_F (FooterBarTest, TheTextAreaEndsBeforeTheLeftmostVisibleItem)
 TEST_F (FooterBarTest, DrawsNoTextInAnAreaNarrowerThanNinetyPixels)
 {
     halvex::test::ScopedPalette palette;
-    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                            juce::Colour (0xFFE2A8B0) };
-    varnel::applySkin (varnel::Skin::studio, accent);
+    halvex::test::useSkin (varnel::Skin::studio);
 
     auto textPixelsIn = [this] (int footerWidth)
     {

@@ -9,6 +9,7 @@
 #include "framework/ui/VarnelEditor.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
@@ -86,11 +87,8 @@ struct HeaderBarTest : ::testing::Test
 
     void useSkin (Skin skin, bool forced)
     {
-        varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                                juce::Colour (0xFFE2A8B0) };
         varnel::skinOverride() = { skin, forced };
-        varnel::applySkin (skin, accent);
-        varnel::applyPaletteToLookAndFeel (*lookAndFeel);
+        halvex::test::useSkin (skin, *lookAndFeel);
     }
 
     void build (int headerWidth = width)

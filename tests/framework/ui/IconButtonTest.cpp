@@ -3,6 +3,7 @@
 #include "framework/ui/Help.h"
 #include "framework/ui/Icons.h"
 #include "framework/ui/Palette.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
 
@@ -151,9 +152,7 @@ TEST_F (IconButtonTest, ADisabledButtonNeitherHoversNorClicks)
 
 TEST_F (IconButtonTest, UnavailableDrawsTheFaintIconWithoutAHoverBackground)
 {
-    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                            juce::Colour (0xFFE2A8B0) };
-    varnel::applySkin (varnel::Skin::studio, accent);
+    halvex::test::useSkin (varnel::Skin::studio);
     const auto& p = varnel::currentPalette();
     const juce::Point<int> besideTheIcon { 3, 14 }; // inside the face, left of the icon's area
 

@@ -8,6 +8,7 @@
 #include "framework/ui/tessel/GlassKnob.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/RecordingContext.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
@@ -43,12 +44,7 @@ struct KnobDrawingTest : ::testing::Test
 
     KnobDrawingTest() { useSkin (varnel::Skin::blackGlass); }
 
-    static void useSkin (varnel::Skin skin)
-    {
-        varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                                juce::Colour (0xFFE2A8B0) };
-        varnel::applySkin (skin, accent);
-    }
+    static void useSkin (varnel::Skin skin) { halvex::test::useSkin (skin); }
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
 

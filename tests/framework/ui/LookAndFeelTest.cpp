@@ -1,6 +1,7 @@
 #include "framework/ui/Fonts.h"
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 
@@ -10,14 +11,8 @@
 
 namespace
 {
+using halvex::test::useSkin;
 using varnel::Skin;
-
-void useSkin (Skin skin)
-{
-    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                            juce::Colour (0xFFE2A8B0) };
-    varnel::applySkin (skin, accent);
-}
 
 class LookAndFeelTest : public ::testing::Test
 {

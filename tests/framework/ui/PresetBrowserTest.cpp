@@ -7,6 +7,7 @@
 #include "framework/ui/Palette.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
@@ -39,12 +40,6 @@ void writePresetFile (const juce::String& name, float gainDb)
         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SNAPSHOT plugin=\"Tarvo\" formatVersion=\"1\">"
                           "<PARAM id=\"gain\" value=\""
                           + juce::String (gainDb) + "\"/></SNAPSHOT>\n");
-}
-
-varnel::Accent testAccent()
-{
-    return { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-             juce::Colour (0xFFE2A8B0) };
 }
 
 struct PresetBrowserTest : ::testing::Test
@@ -82,12 +77,7 @@ struct PresetBrowserTest : ::testing::Test
             window->setLookAndFeel (nullptr);
     }
 
-    void useSkin (varnel::Skin skin)
-    {
-        auto accent = testAccent();
-        varnel::applySkin (skin, accent);
-        varnel::applyPaletteToLookAndFeel (*lookAndFeel);
-    }
+    void useSkin (varnel::Skin skin) { halvex::test::useSkin (skin, *lookAndFeel); }
 
     varnel::PresetManager& presets() { return processor->presetManager; }
 

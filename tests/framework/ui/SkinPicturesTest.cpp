@@ -6,6 +6,7 @@
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
 #include "framework/ui/tessel/ShadowCache.h"
+#include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
@@ -16,6 +17,7 @@
 
 namespace
 {
+using halvex::test::useSkin;
 using varnel::Skin;
 
 constexpr float pictureScale = 2.0f;
@@ -29,14 +31,6 @@ const char* skinName (Skin skin)
         case Skin::blackGlass: return "blackglass";
     }
     return "unknown";
-}
-
-void useSkin (Skin skin, juce::LookAndFeel_V4& laf)
-{
-    varnel::Accent accent { juce::Colour (0xFFFF5C5C), juce::Colour (0xFFD61F69), juce::Colour (0xFFE8423F),
-                            juce::Colour (0xFFE2A8B0) };
-    varnel::applySkin (skin, accent);
-    varnel::applyPaletteToLookAndFeel (laf);
 }
 
 using halvex::test::findMenuWindow;
