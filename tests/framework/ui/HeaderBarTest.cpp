@@ -29,17 +29,6 @@ juce::File presetsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
 }
 
-const char* skinName (Skin skin)
-{
-    switch (skin)
-    {
-        case Skin::instrument: return "instrument";
-        case Skin::studio: return "studio";
-        case Skin::blackGlass: return "blackglass";
-    }
-    return "unknown";
-}
-
 /** Stands in for the editor's content area: paints the skin's background. */
 struct ContentWindow : DesktopHost
 {

@@ -17,21 +17,11 @@
 
 namespace
 {
+using halvex::test::skinName;
 using halvex::test::useSkin;
 using varnel::Skin;
 
 constexpr float pictureScale = 2.0f;
-
-const char* skinName (Skin skin)
-{
-    switch (skin)
-    {
-        case Skin::instrument: return "instrument";
-        case Skin::studio: return "studio";
-        case Skin::blackGlass: return "blackglass";
-    }
-    return "unknown";
-}
 
 using halvex::test::findMenuWindow;
 using halvex::test::pumpMessagesUntil;

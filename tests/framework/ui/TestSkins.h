@@ -5,6 +5,18 @@
 
 namespace halvex::test
 {
+/** A skin's name in picture file names and failure messages. */
+inline const char* skinName (varnel::Skin skin)
+{
+    switch (skin)
+    {
+        case varnel::Skin::instrument: return "instrument";
+        case varnel::Skin::studio: return "studio";
+        case varnel::Skin::blackGlass: return "blackglass";
+    }
+    return "unknown";
+}
+
 /** The accent colours the interface tests paint with: the limiter's own. */
 inline varnel::Accent testAccent()
 {
