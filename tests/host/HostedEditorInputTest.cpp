@@ -142,11 +142,6 @@ bool waitForText (juce::AudioPluginInstance& plugin, const juce::String& name, c
     return pumpMessagesUntil ([&] { return textOf (plugin, name) == text; });
 }
 
-juce::File userPresetsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
-}
-
 struct HostedEditorInput : ::testing::Test
 {
     void SetUp() override
@@ -225,7 +220,7 @@ TEST_F (HostedEditorInput, APresetSavedInOneInstanceShowsInAnothersRescanAndLoad
     const auto savedGain = textOf (*saver, "Gain");
     ASSERT_EQ (textOf (*saver, "Style"), "Safe");
 
-    const auto presetFile = userPresetsFolder().getChildFile ("xtest keep.varnelpreset");
+    const auto presetFile = halvex::test::presetsFolder().getChildFile ("xtest keep.varnelpreset");
     {
         OpenEditor view (*saver);
         ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.shows(); }));

@@ -5,6 +5,7 @@
 #include "tests/framework/processor/HostileDocuments.h"
 #include "tests/host/HostedBundle.h"
 #include "tests/host/PlainStream.h"
+#include "tests/support/UserFolders.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -21,6 +22,7 @@ namespace
 {
 using halvex::test::findHostedParameter;
 using halvex::test::loadBuiltPlugin;
+using halvex::test::productFolder;
 
 constexpr int blockSize = 64;
 // The processor ignores blocks above 16 MiB; its header and the closing zero take nine bytes.
@@ -30,18 +32,6 @@ constexpr size_t largestStateText = 16 * 1024 * 1024 - 9;
 const std::string wrapperTrailer = std::string (16, '\0') + "JUCEPrivateData";
 // What a host sends through its own XML wrapping as well (the larger ones only directly).
 constexpr size_t largestThroughTheHost = 1024 * 1024;
-
-juce::File productFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo");
-}
-
-void clearProductFolder()
-{
-    // The test main points HOME at a temporary folder; never touch anything else.
-    if (productFolder().getFullPathName().contains ("halvex-test-home"))
-        productFolder().getParentDirectory().deleteRecursively();
-}
 
 /** The component's block as the processor writes it (copyXmlToBinary's layout) and the wrapper
     stores it. */
@@ -189,7 +179,7 @@ TEST (HostileState, AStateCrowdedUpToTheLimitsStillLoads)
 
 TEST (HostilePresetFolder, ThePluginOpensWithHostileFilesInItsFolders)
 {
-    clearProductFolder();
+    halvex::test::clearUserFolders();
     const auto presets = productFolder().getChildFile ("Presets");
     ASSERT_TRUE (presets.createDirectory());
 
@@ -227,5 +217,5 @@ TEST (HostilePresetFolder, ThePluginOpensWithHostileFilesInItsFolders)
         plugin->releaseResources();
     }
 
-    clearProductFolder();
+    halvex::test::clearUserFolders();
 }

@@ -1,9 +1,19 @@
 #include "tests/support/UserFolders.h"
 
-#include <juce_core/juce_core.h>
-
 namespace halvex::test
 {
+juce::File productFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo");
+}
+
+juce::File presetsFolder() { return productFolder().getChildFile ("Presets"); }
+
+juce::File trashFilesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash/files");
+}
+
 void clearUserFolders()
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -12,7 +22,7 @@ void clearUserFolders()
     if (! home.getFullPathName().contains ("halvex-test-home"))
         return;
 
-    juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar").deleteRecursively();
-    home.getChildFile (".local/share/Trash").deleteRecursively();
+    productFolder().getParentDirectory().deleteRecursively();
+    trashFilesFolder().getParentDirectory().deleteRecursively();
 }
 } // namespace halvex::test

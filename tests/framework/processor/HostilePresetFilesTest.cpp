@@ -18,11 +18,8 @@
 
 namespace
 {
-juce::File productFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo");
-}
-juce::File presetsFolder() { return productFolder().getChildFile ("Presets"); }
+using halvex::test::presetsFolder;
+using halvex::test::productFolder;
 juce::File favouritesFile() { return productFolder().getChildFile ("Favourites.txt"); }
 
 std::map<juce::String, float> plainValues (tarvo::TarvoProcessor& processor)

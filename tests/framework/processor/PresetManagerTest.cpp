@@ -7,13 +7,9 @@
 
 namespace
 {
-juce::File documents() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
-juce::File productFolder() { return documents().getChildFile ("Fenwar/Tarvo"); }
-juce::File presetsFolder() { return productFolder().getChildFile ("Presets"); }
-juce::File trashFiles()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash/files");
-}
+using halvex::test::presetsFolder;
+using halvex::test::productFolder;
+using halvex::test::trashFilesFolder;
 
 // A product whose only factory preset switches automatic release on with a release above its minimum.
 struct AutoReleaseProduct : varnel::VarnelProcessor
@@ -153,13 +149,14 @@ TEST_F (PresetManagerTest, DeleteMovesTheFileToTheTrashAndDropsItsFavourite)
 {
     ASSERT_TRUE (manager().saveUserPreset ("Gone", {}));
     manager().setFavourite (indexOf ("Gone"), true);
-    ASSERT_FALSE (trashFiles().exists());
+    ASSERT_FALSE (trashFilesFolder().exists());
 
     EXPECT_FALSE (manager().deleteUserPreset (0));
     ASSERT_TRUE (manager().deleteUserPreset (indexOf ("Gone")));
     EXPECT_FALSE (presetsFolder().getChildFile ("Gone.varnelpreset").exists());
-    EXPECT_TRUE (trashFiles().getChildFile ("Gone.varnelpreset").existsAsFile());
-    EXPECT_TRUE (trashFiles().getSiblingFile ("info").getChildFile ("Gone.varnelpreset.trashinfo").existsAsFile());
+    EXPECT_TRUE (trashFilesFolder().getChildFile ("Gone.varnelpreset").existsAsFile());
+    EXPECT_TRUE (
+        trashFilesFolder().getSiblingFile ("info").getChildFile ("Gone.varnelpreset.trashinfo").existsAsFile());
     EXPECT_EQ (productFolder().getChildFile ("Favourites.txt").loadFileAsString(), "\r\n");
     EXPECT_EQ (indexOf ("Gone"), -1);
 

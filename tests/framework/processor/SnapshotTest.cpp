@@ -118,8 +118,7 @@ TEST_F (SnapshotTest, ReapplyingTheCurrentSettingsSendsNoGesture)
 
 TEST_F (SnapshotTest, WritesPresetFilesInTheirExactTextForm)
 {
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
+    const auto folder = halvex::test::presetsFolder();
     struct Case
     {
         const char* description;

@@ -94,8 +94,7 @@ TEST (StateFuzz, MutatedPresetFilesNeverBreakTheProcessor)
 {
     halvex::test::clearUserFolders();
     tarvo::TarvoProcessor processor;
-    const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                          .getChildFile ("Fenwar/Tarvo/Presets/Fuzz.varnelpreset");
+    const auto file = halvex::test::presetsFolder().getChildFile ("Fuzz.varnelpreset");
     ASSERT_TRUE (processor.presetManager.saveUserPreset ("Fuzz", "seed"));
     juce::MemoryBlock seed;
     ASSERT_TRUE (file.loadFileAsData (seed));

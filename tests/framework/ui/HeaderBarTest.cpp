@@ -24,11 +24,6 @@ using namespace halvex::test;
 using varnel::HeaderBar;
 using varnel::Skin;
 
-juce::File presetsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
-}
-
 /** Stands in for the editor's content area: paints the skin's background. */
 struct ContentWindow : DesktopHost
 {

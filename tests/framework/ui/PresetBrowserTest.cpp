@@ -21,16 +21,6 @@ namespace
 using namespace halvex::test;
 using varnel::PresetBrowser;
 
-juce::File presetsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
-}
-
-juce::File trashFiles()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash/files");
-}
-
 /** A preset file written behind the plug-in's back, as a user copying one in would. */
 void writePresetFile (const juce::String& name, float gainDb)
 {
@@ -526,7 +516,7 @@ TEST_F (PresetBrowserTest, DeleteMovesTheUserPresetToTheTrashAndDropsItsFavourit
     chooseAction ("Delete \"Mine\" (to Recycle Bin)");
 
     EXPECT_FALSE (presetsFolder().getChildFile ("Mine.varnelpreset").exists());
-    EXPECT_TRUE (trashFiles().getChildFile ("Mine.varnelpreset").existsAsFile()) << "never deleted outright";
+    EXPECT_TRUE (trashFilesFolder().getChildFile ("Mine.varnelpreset").existsAsFile()) << "never deleted outright";
     EXPECT_FALSE (rowTexts().contains ("Mine"));
     EXPECT_FALSE (presets().favourites.contains ("U:Mine"));
     EXPECT_EQ (closeRequests, 0);
@@ -566,7 +556,7 @@ TEST_F (PresetBrowserTest, FavouriteAndDefaultItemsDoWhatTheySay)
     openActionsMenu();
     chooseAction ("Reset Default to Init");
     EXPECT_FALSE (presets().hasDefaultPreset());
-    EXPECT_TRUE (trashFiles().getChildFile ("Default.varnelpreset").existsAsFile());
+    EXPECT_TRUE (trashFilesFolder().getChildFile ("Default.varnelpreset").existsAsFile());
 }
 
 TEST_F (PresetBrowserTest, ShowPresetsFolderCreatesTheFolderAndHandsItToTheOpener)
