@@ -1,5 +1,7 @@
 #include "tests/host/HostedBundle.h"
 
+#include "tests/support/MessageLoop.h"
+
 namespace halvex::test
 {
 juce::File getBuiltBundle() { return juce::File (HALVEX_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
@@ -31,5 +33,38 @@ bool setMainLayout (juce::AudioPluginInstance& plugin, int channels)
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     return plugin.setBusesLayout (layout);
+}
+
+juce::MemoryBlock componentBlock (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock block;
+    if (xml != nullptr)
+        if (auto* component = xml->getChildByName ("IComponent"))
+            block.fromBase64Encoding (component->getAllSubText());
+    return block;
+}
+
+void setComponentBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+int settledLatency (juce::AudioPluginInstance& plugin, int expected)
+{
+    pumpMessagesUntil ([&] { return plugin.getLatencySamples() == expected; });
+    return plugin.getLatencySamples();
+}
+
+int latencyOnceChangedFrom (juce::AudioPluginInstance& plugin, int previous)
+{
+    pumpMessagesUntil ([&] { return plugin.getLatencySamples() != previous; });
+    return plugin.getLatencySamples();
 }
 } // namespace halvex::test

@@ -17,4 +17,19 @@ juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& p
 
 /** Sets one matching main input and output bus of the given channel count (1 or 2). */
 bool setMainLayout (juce::AudioPluginInstance& plugin, int channels);
+
+/** The component's own state block as the host keeps it: base64 inside JUCE's "VST3PluginState"
+    XML. Empty when the host's state holds none. */
+juce::MemoryBlock componentBlock (juce::AudioPluginInstance& plugin);
+
+/** Hands the plug-in a component block through the host's XML wrapping, as a host reloading a
+    project does. */
+void setComponentBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block);
+
+/** The plug-in's latency once it reads `expected`: it reports a change through the host's message
+    loop, which runs until then (or until the loop's hang guard gives up). */
+int settledLatency (juce::AudioPluginInstance& plugin, int expected);
+
+/** The plug-in's latency once it differs from `previous`, with the message loop run as above. */
+int latencyOnceChangedFrom (juce::AudioPluginInstance& plugin, int previous);
 } // namespace halvex::test

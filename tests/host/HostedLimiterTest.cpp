@@ -2,7 +2,6 @@
 
 #include "tests/host/HostedBundle.h"
 #include "tests/product/engine/LimiterSignals.h"
-#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +11,8 @@
 
 namespace
 {
+using halvex::test::settledLatency;
+
 // Runs `input` (one channel, copied to both) through the plug-in in blocks; returns the left output.
 std::vector<float> run (juce::AudioPluginInstance& plugin, const std::vector<float>& input, int block)
 {
@@ -28,13 +29,6 @@ std::vector<float> run (juce::AudioPluginInstance& plugin, const std::vector<flo
         std::copy_n (buffer.getReadPointer (0), n, output.begin() + (long) start);
     }
     return output;
-}
-
-// The plug-in reports a latency change asynchronously, through the host's message loop.
-int settledLatency (juce::AudioPluginInstance& plugin, int expected)
-{
-    halvex::test::pumpMessagesUntil ([&] { return plugin.getLatencySamples() == expected; });
-    return plugin.getLatencySamples();
 }
 
 struct HostedLatencyRow

@@ -10,17 +10,9 @@
 
 namespace
 {
-juce::MemoryBlock componentBlock (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    juce::MemoryBlock block;
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            block.fromBase64Encoding (component->getAllSubText());
-    return block;
-}
+using halvex::test::componentBlock;
+using halvex::test::latencyOnceChangedFrom;
+using halvex::test::settledLatency;
 
 /** The plain value stored for `id` in the component's block, or NaN. */
 double storedValue (const juce::MemoryBlock& block, const juce::String& id)
@@ -42,21 +34,6 @@ void processBlocks (juce::AudioPluginInstance& plugin, int count)
         buffer.clear();
         plugin.processBlock (buffer, midi);
     }
-}
-
-// The plug-in reports a latency change asynchronously, through the host's message loop.
-int latencyOnceChangedFrom (juce::AudioPluginInstance& plugin, int previous)
-{
-    for (int i = 0; i < 100 && plugin.getLatencySamples() == previous; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return plugin.getLatencySamples();
-}
-
-int latencyOnceAt (juce::AudioPluginInstance& plugin, int expected)
-{
-    for (int i = 0; i < 100 && plugin.getLatencySamples() != expected; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return plugin.getLatencySamples();
 }
 
 /** One parameter write of the plate: hosted name, the text the plate's control sets, state ID
@@ -119,5 +96,5 @@ TEST (HostedPlateValues, ThePlatesWritesReachTheEngineAndItsStateBlock)
     fresh->setStateInformation (hostState.getData(), (int) hostState.getSize());
     fresh->prepareToPlay (48000.0, 512);
     processBlocks (*fresh, 4);
-    EXPECT_EQ (latencyOnceAt (*fresh, latencyAfter), latencyAfter);
+    EXPECT_EQ (settledLatency (*fresh, latencyAfter), latencyAfter);
 }

@@ -11,6 +11,8 @@
 
 namespace
 {
+using halvex::test::findHostedParameter;
+
 const juce::File bundle = halvex::test::getBuiltBundle();
 
 juce::String bytesToHex (const char* bytes, int count)
@@ -26,11 +28,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
     auto instance = halvex::test::loadBuiltPlugin();
     EXPECT_NE (instance, nullptr);
     return instance;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    return halvex::test::findHostedParameter (plugin, name);
 }
 
 struct HostedPlugin : ::testing::Test
@@ -158,7 +155,7 @@ TEST_F (HostedPlugin, SeesElevenParametersInOrderWithTheirFlagsAndIds)
 TEST_F (HostedPlugin, ShowsAndReadsValueTextsThroughTheHost)
 {
     auto text = [&] (const char* name, float normalised)
-    { return findParameter (*plugin, name)->getText (normalised, 64); };
+    { return findHostedParameter (*plugin, name)->getText (normalised, 64); };
     EXPECT_EQ (text ("Gain", 1.0f), "+30.0 dB");
     EXPECT_EQ (text ("Ceiling", 0.0f), "-30.0 dB");
     EXPECT_EQ (text ("Release", 0.5f), "31.6 ms");
@@ -166,13 +163,13 @@ TEST_F (HostedPlugin, ShowsAndReadsValueTextsThroughTheHost)
     EXPECT_EQ (text ("Release", 0.0f), "1.00 ms");
     EXPECT_EQ (text ("Lookahead", 1.0f), "5.00 ms");
 
-    auto* release = findParameter (*plugin, "Release");
+    auto* release = findHostedParameter (*plugin, "Release");
     EXPECT_EQ (release->getText (release->getValueForText ("0.25 s"), 64), "250 ms");
-    auto* lookahead = findParameter (*plugin, "Lookahead");
+    auto* lookahead = findHostedParameter (*plugin, "Lookahead");
     EXPECT_EQ (lookahead->getText (lookahead->getValueForText ("0.002 s"), 64), "2.00 ms");
-    auto* ceiling = findParameter (*plugin, "Ceiling");
+    auto* ceiling = findHostedParameter (*plugin, "Ceiling");
     EXPECT_EQ (ceiling->getText (ceiling->getValueForText ("-3,5 dB"), 64), "-3.5 dB");
-    auto* link = findParameter (*plugin, "Stereo Link");
+    auto* link = findHostedParameter (*plugin, "Stereo Link");
     EXPECT_EQ (link->getText (link->getValueForText ("50 %"), 64), "50%");
 
     for (auto* p : plugin->getParameters())
@@ -245,7 +242,7 @@ TEST_F (HostedPlugin, ProcessesVaryingBlocksInMonoAndStereoWithFiniteOutput)
 TEST_F (HostedPlugin, StateRoundTripsInEveryProcessingStateIncludingBypass)
 {
     auto* bypass = plugin->getBypassParameter();
-    auto* gain = findParameter (*plugin, "Gain");
+    auto* gain = findHostedParameter (*plugin, "Gain");
     ASSERT_NE (bypass, nullptr);
 
     bypass->setValueNotifyingHost (1.0f);
@@ -263,13 +260,13 @@ TEST_F (HostedPlugin, StateRoundTripsInEveryProcessingStateIncludingBypass)
     fresh->prepareToPlay (48000.0, 256);
     fresh->setStateInformation (activeState.getData(), (int) activeState.getSize());
     EXPECT_GE (fresh->getBypassParameter()->getValue(), 0.5f);
-    EXPECT_NEAR (findParameter (*fresh, "Gain")->getValue(), 0.75f, 1e-4f);
+    EXPECT_NEAR (findHostedParameter (*fresh, "Gain")->getValue(), 0.75f, 1e-4f);
     fresh->releaseResources();
 
     auto idle = loadPlugin();
     idle->setStateInformation (idleState.getData(), (int) idleState.getSize());
     EXPECT_GE (idle->getBypassParameter()->getValue(), 0.5f);
-    EXPECT_NEAR (findParameter (*idle, "Gain")->getValue(), 0.75f, 1e-4f);
+    EXPECT_NEAR (findHostedParameter (*idle, "Gain")->getValue(), 0.75f, 1e-4f);
 }
 
 TEST_F (HostedPlugin, OpensAndClosesItsEditor)

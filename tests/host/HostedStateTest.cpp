@@ -7,37 +7,10 @@
 
 namespace
 {
+using halvex::test::componentBlock;
+using halvex::test::findHostedParameter;
 using halvex::test::loadBuiltPlugin;
-
-// The host keeps the component's own block as base64 inside its "VST3PluginState" XML.
-juce::MemoryBlock componentBlock (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    juce::MemoryBlock block;
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            block.fromBase64Encoding (component->getAllSubText());
-    return block;
-}
-
-void setComponentBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (state, hostState);
-    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
-}
+using halvex::test::setComponentBlock;
 } // namespace
 
 TEST (HostedState, AFreshInstanceStoresItsVersionedBlockWithParametersInOrder)
@@ -114,7 +87,7 @@ TEST (HostedState, AutoReleaseAndMissingParametersLoadAsStored)
 {
     auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
-    findParameter (*plugin, "Stereo Link")->setValueNotifyingHost (0.2f);
+    findHostedParameter (*plugin, "Stereo Link")->setValueNotifyingHost (0.2f);
 
     auto xml = juce::parseXML (
         R"(<VARNEL_STATE stateVersion="1"><PARAM id="autoRelease" value="1"/><PARAM id="release" value="200"/><PARAM id="gain" value="nan"/></VARNEL_STATE>)");
@@ -122,11 +95,14 @@ TEST (HostedState, AutoReleaseAndMissingParametersLoadAsStored)
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     setComponentBlock (*plugin, block);
 
-    EXPECT_EQ (findParameter (*plugin, "Release")->getText (findParameter (*plugin, "Release")->getValue(), 64),
-               "1.00 ms");
-    EXPECT_EQ (findParameter (*plugin, "Stereo Link")->getText (findParameter (*plugin, "Stereo Link")->getValue(), 64),
+    EXPECT_EQ (
+        findHostedParameter (*plugin, "Release")->getText (findHostedParameter (*plugin, "Release")->getValue(), 64),
+        "1.00 ms");
+    EXPECT_EQ (findHostedParameter (*plugin, "Stereo Link")
+                   ->getText (findHostedParameter (*plugin, "Stereo Link")->getValue(), 64),
                "100%");
-    EXPECT_EQ (findParameter (*plugin, "Gain")->getText (findParameter (*plugin, "Gain")->getValue(), 64), "0.0 dB");
+    EXPECT_EQ (findHostedParameter (*plugin, "Gain")->getText (findHostedParameter (*plugin, "Gain")->getValue(), 64),
+               "0.0 dB");
 
     // Release at its minimum is stored as automatic release.
     const auto saved = componentBlock (*plugin);

@@ -20,6 +20,7 @@
 
 namespace
 {
+using halvex::test::componentBlock;
 using halvex::test::findHostedParameter;
 using halvex::test::loadBuiltPlugin;
 using halvex::test::productFolder;
@@ -48,27 +49,9 @@ std::vector<char> componentState (const std::string& text)
     return block;
 }
 
-/** The component's block as the host keeps it: base64 inside JUCE's "VST3PluginState" XML. */
-juce::MemoryBlock componentBlock (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    juce::MemoryBlock block;
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            block.fromBase64Encoding (component->getAllSubText());
-    return block;
-}
-
 void sendThroughHost (juce::AudioPluginInstance& plugin, const std::vector<char>& state)
 {
-    juce::XmlElement wrapped ("VST3PluginState");
-    wrapped.createNewChildElement ("IComponent")
-        ->addTextElement (juce::MemoryBlock (state.data(), state.size()).toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (wrapped, hostState);
-    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    halvex::test::setComponentBlock (plugin, juce::MemoryBlock (state.data(), state.size()));
 }
 
 /** A host with a stream of its own, straight to the component; then a save and reload through
