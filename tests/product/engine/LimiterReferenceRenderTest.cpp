@@ -7,6 +7,7 @@
 
 #include "product/engine/TarvoProcessor.h"
 #include "tests/product/engine/EngineProbe.h"
+#include "tests/product/engine/LimiterHarness.h"
 #include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 
 namespace
 {
+using halvex::test::setPlain;
+
 constexpr double rates[] = { 44100.0, 48000.0 };
 constexpr int numTruePeakSettings = 5;
 constexpr int numStyles = 4;
@@ -82,12 +85,6 @@ std::vector<std::vector<float>> makeSignal (int kind, double rate, int length)
         }
     }
     return s;
-}
-
-void setPlain (tarvo::TarvoProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
 // A Style change that never switches the clip stage on (that switch has its own test).
