@@ -2,6 +2,7 @@
 // processor (framework block processing included).
 
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/SinePlayer.h"
 #include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,7 @@ struct MeterOutputs : ::testing::Test
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
-    // A stereo 1 kHz sine at the given level, for the given time, in host blocks.
-    void playSine (float levelDb, double seconds)
-    {
-        const auto amplitude = std::pow (10.0f, levelDb / 20.0f);
-        const auto blocks = (int) std::lround (seconds * sampleRate / blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto x =
-                    amplitude
-                    * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase++ / sampleRate);
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, x);
-            }
-            processor.processBlock (buffer, midi);
-        }
-    }
+    void playSine (double levelDb, double seconds) { sine.play (levelDb, seconds); }
 
     int drainPoints()
     {
@@ -59,7 +41,7 @@ struct MeterOutputs : ::testing::Test
     }
 
     tarvo::TarvoProcessor processor;
-    long phase = 0;
+    halvex::test::SinePlayer sine { processor, sampleRate, blockSize };
 };
 } // namespace
 

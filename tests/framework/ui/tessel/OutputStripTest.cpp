@@ -9,6 +9,7 @@
 #include "tests/framework/ui/RecordingContext.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
+#include "tests/support/SinePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -585,8 +586,8 @@ struct OutputStripOnTheLimiter : ::testing::Test
     halvex::test::ScopedPalette restore;
     tarvo::TarvoProcessor processor;
     OutputStrip strip { processor.outputMeter, {}, "True Peak" };
+    halvex::test::SinePlayer sine { processor, sampleRate, blockSize };
     int resets = 0;
-    long phase = 0;
 
     OutputStripOnTheLimiter()
     {
@@ -603,25 +604,7 @@ struct OutputStripOnTheLimiter : ::testing::Test
         });
     }
 
-    // A stereo 1 kHz sine whose samples reach the level given (48 samples a period hit the crest).
-    void playSine (double levelDb, double seconds)
-    {
-        const auto amplitude = amplitudeOf (levelDb);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < (int) std::lround (seconds * sampleRate / blockSize); ++b)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto x =
-                    amplitude
-                    * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) phase++ / sampleRate);
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, x);
-            }
-            processor.processBlock (buffer, midi);
-        }
-    }
+    void playSine (double levelDb, double seconds) { sine.play (levelDb, seconds); }
 };
 } // namespace
 
