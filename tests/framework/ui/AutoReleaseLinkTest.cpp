@@ -3,6 +3,7 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/UndoSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -51,16 +52,7 @@ struct AutoReleaseLinkTest : ::testing::Test
 
     void releaseMouse (juce::Point<float> at) { knob.mouseUp (mouseEvent (knob, at, at, true)); }
 
-    int undoAll()
-    {
-        int steps = 0;
-        while (processor.undoManager.canUndo() && steps < 100)
-        {
-            processor.undoManager.undo();
-            ++steps;
-        }
-        return steps;
-    }
+    int undoAll() { return halvex::test::undoAll (processor.undoManager); }
 };
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/framework/ui/InterfaceDriver.h"
+#include "tests/support/UndoSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -78,17 +79,7 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int begins = 0, ends = 0, changes = 0;
 };
 
-/** Undoes everything and returns how many steps that took. */
-int undoAll (juce::UndoManager& undoManager)
-{
-    int steps = 0;
-    while (undoManager.canUndo() && steps < 1000)
-    {
-        undoManager.undo();
-        ++steps;
-    }
-    return steps;
-}
+using halvex::test::undoAll;
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 

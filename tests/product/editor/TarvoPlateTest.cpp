@@ -12,6 +12,7 @@
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
+#include "tests/support/UndoSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -111,16 +112,7 @@ struct TarvoPlateTest : ::testing::Test
         processor.parameters.copyState();
     }
 
-    int undoAll()
-    {
-        int steps = 0;
-        while (processor.undoManager.canUndo() && steps < 100)
-        {
-            processor.undoManager.undo();
-            ++steps;
-        }
-        return steps;
-    }
+    int undoAll() { return halvex::test::undoAll (processor.undoManager); }
 
     float plain (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
