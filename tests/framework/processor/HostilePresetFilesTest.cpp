@@ -6,6 +6,7 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/processor/HostileDocuments.h"
 #include "tests/support/UserFolders.h"
+#include "tests/support/PresetIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 namespace
 {
+using halvex::test::presetIndex;
 using halvex::test::presetsFolder;
 using halvex::test::productFolder;
 juce::File favouritesFile() { return productFolder().getChildFile ("Favourites.txt"); }
@@ -35,14 +37,6 @@ void setPlain (tarvo::TarvoProcessor& processor, const char* id, float value)
 {
     auto& parameter = *processor.parameters.getParameter (id);
     varnel::setWithGesture (parameter, parameter.convertTo0to1 (value));
-}
-
-int indexOf (varnel::PresetManager& manager, const juce::String& name)
-{
-    for (size_t i = 0; i < manager.entries.size(); ++i)
-        if (manager.entries[i].name == name)
-            return (int) i;
-    return -1;
 }
 
 void writeBytes (const juce::File& file, const std::string& bytes)
@@ -111,7 +105,7 @@ TEST_F (PresetFolderTest, HostileFilesAreListedAsUnreadablePresetsAndLoadingThem
     EXPECT_EQ (manager.entries.size(), tarvo::TarvoProcessor::createFactoryPresets().size() + hostileNames.size() + 1);
     for (const auto& name : hostileNames)
     {
-        const auto index = indexOf (manager, name);
+        const auto index = presetIndex (manager, name);
         ASSERT_GE (index, 0) << name;
         EXPECT_TRUE (manager.entries[(size_t) index].description.isEmpty()) << name;
     }
@@ -125,19 +119,19 @@ TEST_F (PresetFolderTest, HostileFilesAreListedAsUnreadablePresetsAndLoadingThem
     const auto before = plainValues (processor);
     for (const auto& name : hostileNames)
     {
-        manager.loadPresetAt (indexOf (manager, name));
+        manager.loadPresetAt (presetIndex (manager, name));
         EXPECT_EQ (plainValues (processor), before) << name;
         EXPECT_EQ (manager.getLoadedPresetName(), name);
         EXPECT_FALSE (manager.isPresetEdited()) << name;
     }
 
-    manager.loadPresetAt (indexOf (manager, "Good"));
+    manager.loadPresetAt (presetIndex (manager, "Good"));
     EXPECT_NEAR (plainValues (processor).at (tarvo::ids::gain), 7.5f, 1.0e-3f);
-    EXPECT_EQ (manager.entries[(size_t) indexOf (manager, "Good")].description, "a good one");
+    EXPECT_EQ (manager.entries[(size_t) presetIndex (manager, "Good")].description, "a good one");
 
     // A rescan meets the same files again.
     manager.refreshPresetList();
-    EXPECT_GE (indexOf (manager, "Good"), 0);
+    EXPECT_GE (presetIndex (manager, "Good"), 0);
 }
 
 TEST_F (PresetFolderTest, LongNamesAreCutByUtf8BytesAndAlwaysSaveAndLoadBack)
@@ -178,12 +172,12 @@ TEST_F (PresetFolderTest, LongNamesAreCutByUtf8BytesAndAlwaysSaveAndLoadBack)
         EXPECT_TRUE (presetsFolder().getChildFile (c.saved + ".varnelpreset").existsAsFile()) << c.what;
 
         setPlain (processor, tarvo::ids::gain, -gain);
-        manager.loadPresetAt (indexOf (manager, c.saved));
+        manager.loadPresetAt (presetIndex (manager, c.saved));
         EXPECT_NEAR (plainValues (processor).at (tarvo::ids::gain), gain, 1.0e-3f) << c.what;
 
         // Renaming to a long name is cut the same way.
         const auto prefix = juce::String::charToString ((juce::juce_wchar) ('a' + (int) gain));
-        ASSERT_TRUE (manager.renameUserPreset (indexOf (manager, c.saved), prefix + c.typed)) << c.what;
+        ASSERT_TRUE (manager.renameUserPreset (presetIndex (manager, c.saved), prefix + c.typed)) << c.what;
         EXPECT_LE (manager.getLoadedPresetName().getNumBytesAsUTF8(), varnel::PresetManager::maximumNameBytes);
         gain += 1.0f;
     }
@@ -198,17 +192,17 @@ TEST_F (PresetFolderTest, ANameHoldingALineBreakNeverSplitsTheFavouritesFile)
     {
         tarvo::TarvoProcessor processor;
         auto& manager = processor.presetManager;
-        ASSERT_GE (indexOf (manager, splitting), 0);
+        ASSERT_GE (presetIndex (manager, splitting), 0);
 
         for (const auto& name : { splitting, carriage })
         {
-            manager.setFavourite (indexOf (manager, name), true);
-            EXPECT_FALSE (manager.isFavourite (indexOf (manager, name))) << name.quoted();
-            EXPECT_FALSE (manager.isFavourite (indexOf (manager, "B")));
+            manager.setFavourite (presetIndex (manager, name), true);
+            EXPECT_FALSE (manager.isFavourite (presetIndex (manager, name))) << name.quoted();
+            EXPECT_FALSE (manager.isFavourite (presetIndex (manager, "B")));
         }
         EXPECT_TRUE (manager.favourites.isEmpty());
 
-        manager.setFavourite (indexOf (manager, "B"), true);
+        manager.setFavourite (presetIndex (manager, "B"), true);
         // A key with a line break that reached the list some other way is never written.
         manager.favourites.add ("U:" + splitting);
         manager.writeFavourites();
@@ -217,8 +211,8 @@ TEST_F (PresetFolderTest, ANameHoldingALineBreakNeverSplitsTheFavouritesFile)
 
     tarvo::TarvoProcessor reopened;
     auto& manager = reopened.presetManager;
-    EXPECT_TRUE (manager.isFavourite (indexOf (manager, "B")));
-    EXPECT_FALSE (manager.isFavourite (indexOf (manager, splitting)));
-    EXPECT_FALSE (manager.isFavourite (indexOf (manager, carriage)));
+    EXPECT_TRUE (manager.isFavourite (presetIndex (manager, "B")));
+    EXPECT_FALSE (manager.isFavourite (presetIndex (manager, splitting)));
+    EXPECT_FALSE (manager.isFavourite (presetIndex (manager, carriage)));
     EXPECT_EQ (manager.favourites, juce::StringArray ("U:B"));
 }

@@ -2,6 +2,7 @@
 #include "framework/processor/Snapshot.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/support/UserFolders.h"
+#include "tests/support/PresetIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,7 @@ struct PresetManagerTest : ::testing::Test
     float plain (const char* id) { return param (id).convertFrom0to1 (param (id).getValue()); }
     void setPlain (const char* id, float v) { varnel::setWithGesture (param (id), param (id).convertTo0to1 (v)); }
 
-    int indexOf (const juce::String& name)
-    {
-        for (size_t i = 0; i < manager().entries.size(); ++i)
-            if (manager().entries[i].name == name)
-                return (int) i;
-        return -1;
-    }
+    int indexOf (const juce::String& name) { return halvex::test::presetIndex (manager(), name); }
 
     juce::StringArray userNames()
     {

@@ -15,6 +15,7 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/support/UserFolders.h"
+#include "tests/support/PresetIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -91,13 +92,7 @@ struct HeaderBarTest : ::testing::Test
 
     varnel::PresetManager& presets() { return processor->presetManager; }
 
-    int indexOf (const juce::String& name)
-    {
-        for (size_t i = 0; i < presets().entries.size(); ++i)
-            if (presets().entries[i].name == name)
-                return (int) i;
-        return -1;
-    }
+    int indexOf (const juce::String& name) { return halvex::test::presetIndex (presets(), name); }
 
     juce::RangedAudioParameter& gain() { return *processor->parameters.getParameter (tarvo::ids::gain); }
     float gainDb() { return gain().convertFrom0to1 (gain().getValue()); }

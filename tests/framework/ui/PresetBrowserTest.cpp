@@ -13,6 +13,7 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/support/UserFolders.h"
+#include "tests/support/PresetIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,7 @@ struct PresetBrowserTest : ::testing::Test
         settle();
     }
 
-    int indexOf (const juce::String& name)
-    {
-        for (size_t i = 0; i < presets().entries.size(); ++i)
-            if (presets().entries[i].name == name)
-                return (int) i;
-        return -1;
-    }
+    int indexOf (const juce::String& name) { return halvex::test::presetIndex (presets(), name); }
 
     juce::StringArray rowTexts()
     {
