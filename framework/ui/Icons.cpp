@@ -7,19 +7,6 @@ namespace
     constexpr float gridSize = 24.0f;
     constexpr float knobDiameter = 4.0f;
 
-    void addPolyline (juce::Path& path, std::initializer_list<juce::Point<float>> points)
-    {
-        bool first = true;
-        for (auto p : points)
-        {
-            if (first)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
-            first = false;
-        }
-    }
-
     juce::Path polyline (std::initializer_list<juce::Point<float>> points)
     {
         juce::Path path;
@@ -27,6 +14,19 @@ namespace
         return path;
     }
 } // namespace
+
+void addPolyline (juce::Path& path, std::initializer_list<juce::Point<float>> points)
+{
+    bool first = true;
+    for (auto p : points)
+    {
+        if (first)
+            path.startNewSubPath (p);
+        else
+            path.lineTo (p);
+        first = false;
+    }
+}
 
 juce::Path previousIcon() { return polyline ({ { 15.0f, 5.0f }, { 8.0f, 12.0f }, { 15.0f, 19.0f } }); }
 

@@ -6,6 +6,9 @@
     Each call builds a new path (allocates); message thread. */
 namespace varnel
 {
+/** Adds an open stroke through `points`, in order, to `path`. */
+void addPolyline (juce::Path& path, std::initializer_list<juce::Point<float>> points);
+
 /** A left-pointing arrowhead: previous preset. */
 juce::Path previousIcon();
 

@@ -1,5 +1,7 @@
 #include "framework/ui/ProductFamily.h"
 
+#include "framework/ui/Icons.h"
+
 #include <map>
 
 namespace varnel
@@ -13,19 +15,6 @@ namespace
     {
         static const std::map<juce::String, juce::String> kinds { { "Tarvo", "Limiter" } };
         return kinds;
-    }
-
-    void addPolyline (juce::Path& path, std::initializer_list<juce::Point<float>> points)
-    {
-        bool first = true;
-        for (auto p : points)
-        {
-            if (first)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
-            first = false;
-        }
     }
 
     // A ceiling line over a waveform whose peaks stop just below it.

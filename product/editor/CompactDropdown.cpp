@@ -1,6 +1,7 @@
 #include "product/editor/CompactDropdown.h"
 
 #include "framework/ui/DrawingOps.h"
+#include "framework/ui/Icons.h"
 #include "framework/ui/Palette.h"
 #include "framework/ui/tessel/FocusOutline.h"
 #include "framework/ui/tessel/GlassWell.h"
@@ -19,25 +20,12 @@ namespace
     constexpr float restingAlpha = 0.95f;
     constexpr float disabledAlpha = 0.4f;
     constexpr float focusCorner = 3.5f;
-
-    juce::Path chevronPath()
-    {
-        juce::Path chevron;
-        chevron.startNewSubPath (6.0f, 9.0f);
-        chevron.lineTo (12.0f, 15.0f);
-        chevron.lineTo (18.0f, 9.0f);
-        return chevron;
-    }
 } // namespace
 
 void CompactDropdown::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
-    varnel::tessel::drawGlassWell (g,
-                                   { b.getX() + wellInset, b.getY() + wellInset,
-                                     juce::jmax (0.0f, b.getWidth() - 2.0f * wellInset),
-                                     juce::jmax (0.0f, b.getHeight() - 2.0f * wellInset) },
-                                   finish());
+    varnel::tessel::drawGlassWell (g, b.reduced (wellInset), finish());
 
     const auto alpha = ! isEnabled() ? disabledAlpha : isHovered() ? hoverAlpha : restingAlpha;
 
@@ -50,7 +38,7 @@ void CompactDropdown::paint (juce::Graphics& g)
     const auto s = juce::jmin (contentWidth, chevronSize);
     const juce::Rectangle<float> chevronArea (left + contentWidth - s + (s - chevronSize) / 2.0f,
                                               top + (contentHeight - chevronSize) / 2.0f, chevronSize, chevronSize);
-    varnel::drawIcon (g, chevronPath(), chevronArea, varnel::tessel::pearl.withAlpha (chevronAlpha * alpha),
+    varnel::drawIcon (g, varnel::chevronIcon(), chevronArea, varnel::tessel::pearl.withAlpha (chevronAlpha * alpha),
                       chevronThickness);
 
     const auto text = getText ? getText().toUpperCase() : juce::String();

@@ -38,11 +38,7 @@ CompactSegments::CompactSegments (const juce::StringArray& labels, const juce::S
 void CompactSegments::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
-    varnel::tessel::drawGlassWell (g,
-                                   { b.getX() + wellInset, b.getY() + wellInset,
-                                     juce::jmax (0.0f, b.getWidth() - 2.0f * wellInset),
-                                     juce::jmax (0.0f, b.getHeight() - 2.0f * wellInset) },
-                                   finish());
+    varnel::tessel::drawGlassWell (g, b.reduced (wellInset), finish());
 
     const auto n = juce::jmax (segmentLabels.size(), 1);
     const auto sw = juce::jmax (0.0f, (b.getWidth() - 2.0f * (wellInset + segmentInset)) / (float) n);

@@ -2,6 +2,7 @@
 
 #include "framework/ui/DrawingOps.h"
 #include "framework/ui/Fonts.h"
+#include "framework/ui/Icons.h"
 #include "framework/ui/Palette.h"
 #include "framework/ui/tessel/FocusOutline.h"
 #include "framework/ui/tessel/GlassWell.h"
@@ -25,15 +26,6 @@ namespace
     constexpr float hoverAlpha = 1.0f;
     constexpr float disabledAlpha = 0.4f;
     constexpr float focusCorner = 3.5f;
-
-    juce::Path chevronPath()
-    {
-        juce::Path chevron;
-        chevron.startNewSubPath (6.0f, 9.0f);
-        chevron.lineTo (12.0f, 15.0f);
-        chevron.lineTo (18.0f, 9.0f);
-        return chevron;
-    }
 } // namespace
 
 GlassDropdown::GlassDropdown()
@@ -111,7 +103,7 @@ void GlassDropdown::paint (juce::Graphics& g)
     auto content = bounds.reduced (contentPadding, 0.0f);
 
     const auto chevronArea = content.removeFromRight (chevronSize).withSizeKeepingCentre (chevronSize, chevronSize);
-    drawIcon (g, chevronPath(), chevronArea, pearl.withAlpha (chevronAlpha * alpha), chevronThickness);
+    drawIcon (g, chevronIcon(), chevronArea, pearl.withAlpha (chevronAlpha * alpha), chevronThickness);
 
     if (getIcon)
     {
