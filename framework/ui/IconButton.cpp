@@ -23,12 +23,6 @@ namespace
     constexpr float inversePressedAlpha = 0.22f;
     constexpr float inverseHoverAlpha = 0.12f;
     constexpr float inverseIdleIconAlpha = 0.8f;
-
-    bool releasedInside (const juce::Component& c, const juce::MouseEvent& e)
-    {
-        const auto p = e.position;
-        return p.x >= 0.0f && p.y >= 0.0f && p.x < (float) c.getWidth() && p.y < (float) c.getHeight();
-    }
 } // namespace
 
 IconButton::IconButton (juce::Path iconPath, juce::String help) : icon (std::move (iconPath))
@@ -75,7 +69,7 @@ void IconButton::mouseUp (const juce::MouseEvent& e)
     pressed = false;
     repaint();
 
-    if (releasedInside (*this, e))
+    if (getLocalBounds().toFloat().contains (e.position))
         click();
 }
 

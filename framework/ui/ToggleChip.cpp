@@ -49,12 +49,6 @@ namespace
     constexpr float keyTextHeight = 14.56f;
     constexpr float keyMinimumScale = 0.85f;
 
-    bool releasedInside (const juce::Component& c, const juce::MouseEvent& e)
-    {
-        const auto p = e.position;
-        return p.x >= 0.0f && p.y >= 0.0f && p.x < (float) c.getWidth() && p.y < (float) c.getHeight();
-    }
-
     float amountFor (bool isOn) { return isOn ? 1.0f : 0.0f; }
 
     /** Draws the icon in a square at the area's left edge, vertically centred, and takes it (and a
@@ -152,7 +146,7 @@ void ToggleChip::mouseExit (const juce::MouseEvent&) { hoverAnim.target = 0.0f; 
 
 void ToggleChip::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || ! releasedInside (*this, e))
+    if (! isEnabled() || ! getLocalBounds().toFloat().contains (e.position))
         return;
 
     if (onAltClick && e.mods.isAltDown())
