@@ -106,12 +106,7 @@ void ClipStage::setFactor (int newFactor) noexcept
         warmupLength = 0;
     }
 
-    clipper.clearPreviousInputs();
-    clipperStarted = false;
-    branchRunning = false;
-    clearHistory();
-    allpassIn.fill (0.0f);
-    allpassOut.fill (0.0f);
+    reset();
 }
 
 void ClipStage::reset() noexcept
