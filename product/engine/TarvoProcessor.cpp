@@ -340,12 +340,13 @@ void TarvoProcessor::applyWindowAndDelay (int window, int delay) noexcept
 void TarvoProcessor::processDsp (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>*)
 {
     const auto n = buffer.getNumSamples();
-    updateConfiguration (readSettings());
+    auto settings = readSettings();
+    updateConfiguration (settings);
     auto& fade = core->fade;
 
     if (n <= maxBlockSize && fade.getState() != FadeState::fadingOut)
     {
-        processChunk (buffer);
+        processChunk (buffer, settings);
         return;
     }
 
@@ -353,7 +354,10 @@ void TarvoProcessor::processDsp (juce::AudioBuffer<float>& buffer, juce::AudioBu
     for (int position = 0; position < n;)
     {
         if (position > 0)
-            updateConfiguration (readSettings());
+        {
+            settings = readSettings();
+            updateConfiguration (settings);
+        }
 
         // During a fade-out the chunk ends one sample after silence, so the next one applies the change.
         auto length = std::min (n - position, maxBlockSize);
@@ -361,16 +365,14 @@ void TarvoProcessor::processDsp (juce::AudioBuffer<float>& buffer, juce::AudioBu
             length = std::min (length, std::max (1, fade.samplesUntilSilent()));
 
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), channels, position, length);
-        processChunk (chunk);
+        processChunk (chunk, settings);
         position += length;
     }
 }
 
-void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
+// Runs one chunk with the settings its configuration step was given.
+void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk, const EngineSettings& settings) noexcept
 {
-    const auto settings = readSettings();
-    updateConfiguration (settings);
-
     const auto n = std::min (chunk.getNumSamples(), maxBlockSize);
     const auto channels = std::min (chunk.getNumChannels(), maxChannels);
     if (n <= 0)

@@ -86,7 +86,7 @@ private:
     void updateConfiguration (const EngineSettings& settings) noexcept;
     void applyOversampling (int index) noexcept;
     void applyWindowAndDelay (int window, int delay) noexcept;
-    void processChunk (juce::AudioBuffer<float>& chunk) noexcept;
+    void processChunk (juce::AudioBuffer<float>& chunk, const EngineSettings& settings) noexcept;
     void finishChunk (juce::AudioBuffer<float>& chunk, int numChannels, const EngineSettings& settings,
                       float deepestReductionDb, float shortTermLufs) noexcept;
 
