@@ -155,6 +155,21 @@ namespace
         return peak > 0.0f ? juce::jmax (OutputStrip::silenceDb, 20.0f * std::log10 (peak)) : OutputStrip::silenceDb;
     }
 
+    /** A disc of `diameter` centred `drop` pixels below `centre`. */
+    juce::Rectangle<float> discAround (juce::Point<float> centre, float diameter, float drop = 0.0f)
+    {
+        return juce::Rectangle<float> (diameter, diameter).withCentre (centre.translated (0.0f, drop));
+    }
+
+    /** What every lamp sits in, lit or not: its drop shadow and bezel, for radius `r`. */
+    void drawLampHousing (juce::Graphics& g, juce::Point<float> centre, float r)
+    {
+        g.setColour (juce::Colours::black.withAlpha (lampShadowAlpha));
+        g.fillEllipse (discAround (centre, lampShadowDiameter * r, lampShadowDrop));
+        g.setColour (lampBezel);
+        g.fillEllipse (discAround (centre, lampBezelDiameter * r));
+    }
+
     juce::ColourGradient barGloss (float x, float opacity)
     {
         juce::ColourGradient gloss;
@@ -394,6 +409,14 @@ juce::ColourGradient OutputStrip::barGradient (float x, float alpha) const
     return gradient;
 }
 
+void OutputStrip::fillBar (juce::Graphics& g, juce::Rectangle<float> bar, float alpha, float glossOpacity) const
+{
+    g.setGradientFill (barGradient (bar.getX(), alpha));
+    g.fillRect (bar);
+    g.setGradientFill (barGloss (bar.getX(), glossOpacity));
+    g.fillRect (bar);
+}
+
 bool OutputStrip::StaticKey::matches (const StaticKey& other) const noexcept
 {
     return width == other.width && height == other.height && std::abs (scale - other.scale) <= scaleTolerance
@@ -489,13 +512,7 @@ void OutputStrip::paintStaticLayer (juce::Graphics& g, Finish finish)
     const auto top = snapToPixels (dbToY (0.0f), scale);
     const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
     for (const auto x : barLeft)
-    {
-        const juce::Rectangle<float> track (x, top, barWidth, foot - top);
-        g.setGradientFill (barGradient (x, trackAlpha));
-        g.fillRect (track);
-        g.setGradientFill (barGloss (x, trackGlossOpacity));
-        g.fillRect (track);
-    }
+        fillBar (g, { x, top, barWidth, foot - top }, trackAlpha, trackGlossOpacity);
 
     const auto captionY = meterArea.getBottom() + channelCaptionBelow;
     drawCaption (g, "L", channelCentre[0], captionY, channelCaptionSize, channelCaptionAlpha, 0.0f);
@@ -509,13 +526,7 @@ void OutputStrip::paintFullBars (juce::Graphics& g)
     const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
 
     for (const auto x : barLeft)
-    {
-        const juce::Rectangle<float> bar (x, top, barWidth, foot - top);
-        g.setGradientFill (barGradient (x, 1.0f));
-        g.fillRect (bar);
-        g.setGradientFill (barGloss (x, 1.0f));
-        g.fillRect (bar);
-    }
+        fillBar (g, { x, top, barWidth, foot - top }, 1.0f, 1.0f);
 }
 
 void OutputStrip::paintBars (juce::Graphics& g, bool cached)
@@ -544,10 +555,7 @@ void OutputStrip::paintBars (juce::Graphics& g, bool cached)
             }
             else
             {
-                g.setGradientFill (barGradient (x, 1.0f));
-                g.fillRect (bar);
-                g.setGradientFill (barGloss (x, 1.0f));
-                g.fillRect (bar);
+                fillBar (g, bar, 1.0f, 1.0f);
             }
 
             g.setColour (juce::Colours::white.withAlpha (barTopLineAlpha));
@@ -566,13 +574,8 @@ void OutputStrip::paintBars (juce::Graphics& g, bool cached)
 //==============================================================================
 void OutputStrip::drawClipLamp (juce::Graphics& g, juce::Point<float> centre, float r)
 {
-    const auto disc = [centre] (float diameter, float drop = 0.0f)
-    { return juce::Rectangle<float> (diameter, diameter).withCentre (centre.translated (0.0f, drop)); };
-
-    g.setColour (juce::Colours::black.withAlpha (lampShadowAlpha));
-    g.fillEllipse (disc (lampShadowDiameter * r, lampShadowDrop));
-    g.setColour (lampBezel);
-    g.fillEllipse (disc (lampBezelDiameter * r));
+    const auto disc = [centre] (float diameter) { return discAround (centre, diameter); };
+    drawLampHousing (g, centre, r);
 
     g.setGradientFill (juce::ColourGradient (clipRed.withAlpha (clipGlowAlpha), centre, clipRed.withAlpha (0.0f),
                                              centre.translated (lampGlowRadius * r, 0.0f), true));
@@ -588,13 +591,8 @@ void OutputStrip::drawClipLamp (juce::Graphics& g, juce::Point<float> centre, fl
 
 void OutputStrip::drawLamp (juce::Graphics& g, juce::Point<float> centre, bool lit, float r)
 {
-    const auto disc = [centre] (float diameter, float drop = 0.0f)
-    { return juce::Rectangle<float> (diameter, diameter).withCentre (centre.translated (0.0f, drop)); };
-
-    g.setColour (juce::Colours::black.withAlpha (lampShadowAlpha));
-    g.fillEllipse (disc (lampShadowDiameter * r, lampShadowDrop));
-    g.setColour (lampBezel);
-    g.fillEllipse (disc (lampBezelDiameter * r));
+    const auto disc = [centre] (float diameter) { return discAround (centre, diameter); };
+    drawLampHousing (g, centre, r);
 
     if (lit)
     {

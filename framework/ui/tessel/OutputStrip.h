@@ -144,6 +144,8 @@ private:
     void paintBars (juce::Graphics& g, bool cached);
     /** The bar colours over the scale from -60 to 0 dB at x, alphas multiplied by `alpha`. */
     juce::ColourGradient barGradient (float x, float alpha) const;
+    /** Fills `bar` with the bar colours at `alpha` under the gloss at `glossOpacity`. */
+    void fillBar (juce::Graphics& g, juce::Rectangle<float> bar, float alpha, float glossOpacity) const;
 
     static void drawClipLamp (juce::Graphics& g, juce::Point<float> centre, float radius);
     static void drawLamp (juce::Graphics& g, juce::Point<float> centre, bool lit, float radius);
