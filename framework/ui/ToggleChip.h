@@ -48,8 +48,10 @@ public:
     bool alert = false;                                    ///< on state in red
     bool showIcon = false;                                 ///< draw `icon` before the text
     juce::Path icon;                                       ///< 24-unit icon
-    Animated hoverAnim { 0.0f, 0.0f, 80.0f };              ///< hover amount 0..1
-    Animated onAnim { 0.0f, 0.0f, 70.0f };                 ///< on amount 0..1
+    static constexpr float hoverTauMs = 80.0f;             ///< easing time constant of the hover amount
+    static constexpr float onTauMs = 70.0f;                ///< easing time constant of the on amount
+    Animated hoverAnim { 0.0f, 0.0f, hoverTauMs };         ///< hover amount 0..1
+    Animated onAnim { 0.0f, 0.0f, onTauMs };               ///< on amount 0..1
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent& e) override;
