@@ -11,6 +11,7 @@ namespace
     constexpr float autoReleaseSpanMs = 740.0f;
     constexpr float autoReleaseFullDepthDb = 2.0f;
     constexpr double autoReleaseWindowAt48k = 512.0;
+    constexpr double autoReleaseWindowRate = 48000.0;
     constexpr double autoReleaseRiseSeconds = 0.4;
     constexpr double autoReleaseFallSeconds = 1.0;
 } // namespace
@@ -18,6 +19,7 @@ namespace
 void MainLimiter::prepare (double newSampleRate, int maxBlock, float link)
 {
     sampleRate = newSampleRate;
+    measureWindowHost = std::max (1, (int) std::lround (sampleRate * autoReleaseWindowAt48k / autoReleaseWindowRate));
 
     const auto longestWindow = (int) std::ceil (sampleRate * longestDelaySeconds * maxFactor) + windowSlack;
     linked.prepare (sampleRate * maxFactor, longestWindow, maxChannels);
@@ -146,7 +148,7 @@ void MainLimiter::process (float* const* samples, int numChannels, int m, int sh
 
     // Automatic release changes the release time at the end of each measuring window: the
     // envelopes run in pieces that end there.
-    const auto windowHost = std::max (1, (int) std::lround (sampleRate * autoReleaseWindowAt48k / 48000.0));
+    const auto windowHost = measureWindowHost;
     const auto window = (std::int64_t) windowHost << shift;
     auto linkValue = linkRamp.getCurrentValue();
     auto groupSmallest = 1.0f;

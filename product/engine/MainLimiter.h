@@ -107,6 +107,7 @@ private:
     bool perChannelActive = false;
 
     ReleaseSettings release;
+    int measureWindowHost = 1; ///< host samples per automatic-release measuring window, set at prepare
     float measureDb = 0.0f;
     double windowSumDb = 0.0;
     std::int64_t windowCount = 0;
