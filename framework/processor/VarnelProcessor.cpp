@@ -691,9 +691,10 @@ std::vector<juce::RangedAudioParameter*> VarnelProcessor::rangedParameters() con
 
 void VarnelProcessor::prepareLoadedState (juce::ValueTree& loaded)
 {
+    const auto ranged = rangedParameters();
     std::unordered_map<juce::String, juce::ValueTree> entries;
-    for (auto* ranged : rangedParameters())
-        entries.emplace (ranged->paramID, juce::ValueTree());
+    for (auto* parameter : ranged)
+        entries.emplace (parameter->paramID, juce::ValueTree());
 
     // One pass, keeping each parameter's first "PARAM" child. JUCE binds a parameter to the
     // last child of any type with its ID: a second entry would detach the first from the tree
@@ -719,19 +720,19 @@ void VarnelProcessor::prepareLoadedState (juce::ValueTree& loaded)
             loaded.appendChild (child, nullptr);
     }
 
-    for (auto* ranged : rangedParameters())
+    for (auto* parameter : ranged)
     {
-        auto& entry = entries[ranged->paramID];
+        auto& entry = entries[parameter->paramID];
         if (! entry.isValid())
         {
             entry = juce::ValueTree (keys::param);
-            entry.setProperty (keys::id, ranged->paramID, nullptr);
-            entry.setProperty (keys::value, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            entry.setProperty (keys::id, parameter->paramID, nullptr);
+            entry.setProperty (keys::value, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
             loaded.appendChild (entry, nullptr);
         }
 
         // "nan", "inf" and other non-numbers must never reach a parameter.
-        const auto& range = ranged->getNormalisableRange();
+        const auto& range = parameter->getNormalisableRange();
         const auto plain =
             juce::jlimit ((double) range.start, (double) range.end, readPlainValue (entry.getProperty (keys::value)));
         entry.setProperty (keys::value, plain, nullptr);
