@@ -290,16 +290,6 @@ int PresetBrowser::firstRowOf (int presetIndex) const
     return -1;
 }
 
-std::vector<int> PresetBrowser::rowsOf (int presetIndex) const
-{
-    std::vector<int> found;
-    for (int row = 0; row < (int) rows.size(); ++row)
-        if (isPresetRow (row) && rows[(size_t) row].presetIndex == presetIndex)
-            found.push_back (row);
-
-    return found;
-}
-
 void PresetBrowser::selectRow (int row)
 {
     selectedRow = row;

@@ -87,8 +87,6 @@ public:
     /** The row the selection sits on, -1 for none. A favourite is listed twice in the grouped
         list; the keyboard moves on from the listing it reached. */
     int selectedRowNumber() const { return selectedRow; }
-    /** Every row number at which a catalogue index is listed. */
-    std::vector<int> rowsOf (int presetIndex) const;
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
