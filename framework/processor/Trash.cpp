@@ -8,7 +8,7 @@ namespace
 
     juce::String percentEncodePath (const juce::String& path)
     {
-        // The trash spec stores the original location as a URL-encoded path, keeping '/'.
+        // A .trashinfo entry holds the original location URL-encoded, with '/' kept, as file managers read it.
         juce::String encoded;
         for (auto c : path)
         {
@@ -62,7 +62,7 @@ bool moveToTrash (const juce::File& item)
         auto infoFile = info.getChildFile (name + ".trashinfo");
         auto target = files.getChildFile (name);
 
-        // Creating the info file first reserves the name, as the trash spec asks.
+        // Creating the info file first reserves the name against another program trashing at once.
         if (! target.exists() && ! infoFile.exists() && infoFile.create().wasOk())
         {
             const auto entry = juce::String ("[Trash Info]\n") + "Path=" + percentEncodePath (item.getFullPathName())
