@@ -51,12 +51,7 @@ void SegmentSwitch::setSelectedIndex (int index)
     if (index == selected || ! isEnabled())
         return;
 
-    const auto clamped = clampIndex (index);
-    if (clamped != selected)
-    {
-        selected = clamped;
-        repaint();
-    }
+    setIndexWithoutNotification (index);
 
     if (onChange)
         onChange (selected);
