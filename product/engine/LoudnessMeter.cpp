@@ -222,8 +222,8 @@ bool LoudnessMeter::truePeakOfGroup (int channel, const float* x, float& peak) n
     if (! cpuHasAvx512())
         return false;
 
-    auto& ring = truePeakRing[(size_t) channel];
-    auto& pos = truePeakPos[(size_t) channel];
+    const auto& ring = truePeakRing[(size_t) channel];
+    const auto pos = truePeakPos[(size_t) channel];
 
     // The 15 samples before the group, oldest first, then the group.
     float window[truePeakTaps - 1 + truePeakGroup];
@@ -248,11 +248,7 @@ bool LoudnessMeter::truePeakOfGroup (int channel, const float* x, float& peak) n
         peak = std::max (peak, v);
 
     for (int i = 0; i < truePeakGroup; ++i)
-    {
-        ring[(size_t) pos] = x[i];
-        ring[(size_t) (pos + truePeakTaps)] = x[i];
-        pos = (pos + 1) & (truePeakTaps - 1);
-    }
+        pushTruePeakSample (channel, x[i]);
     return true;
 #else
     juce::ignoreUnused (channel, x, peak);
@@ -260,7 +256,9 @@ bool LoudnessMeter::truePeakOfGroup (int channel, const float* x, float& peak) n
 #endif
 }
 
-float LoudnessMeter::truePeakSample (int channel, float x) noexcept
+// The ring is written twice, a ring length apart, so that the newest 16 samples always lie in one
+// straight run at pos .. pos + 15.
+void LoudnessMeter::pushTruePeakSample (int channel, float x) noexcept
 {
     auto& ring = truePeakRing[(size_t) channel];
     auto& pos = truePeakPos[(size_t) channel];
@@ -268,10 +266,16 @@ float LoudnessMeter::truePeakSample (int channel, float x) noexcept
     ring[(size_t) pos] = x;
     ring[(size_t) (pos + truePeakTaps)] = x;
     pos = (pos + 1) & (truePeakTaps - 1);
+}
 
-    // After the write, the 16 newest samples sit at pos .. pos + 15, the newest last. The four
-    // phases run side by side, each lane summing its taps in the same order as a scalar loop would.
-    const auto* newest = ring.data() + pos + truePeakTaps - 1;
+float LoudnessMeter::truePeakSample (int channel, float x) noexcept
+{
+    pushTruePeakSample (channel, x);
+
+    // The 16 newest samples sit at pos .. pos + 15, the newest last. The four phases run side by
+    // side, each lane summing its taps in the same order as a scalar loop would.
+    const auto& ring = truePeakRing[(size_t) channel];
+    const auto* newest = ring.data() + truePeakPos[(size_t) channel] + truePeakTaps - 1;
     auto sums = Float4::expand (0.0f);
 
     for (int q = 0; q < truePeakTaps; ++q)

@@ -123,6 +123,7 @@ public:
     std::atomic<std::uint8_t> truePeakResetRequested { 0 };
 
 private:
+    void pushTruePeakSample (int channel, float x) noexcept;
     float truePeakSample (int channel, float x) noexcept;
     float truePeakOfChannel (int channel, const float* x, int n, float peak) noexcept;
     bool truePeakOfGroup (int channel, const float* x, float& peak) noexcept;
