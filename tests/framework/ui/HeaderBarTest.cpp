@@ -11,11 +11,10 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
+#include "tests/framework/ui/PresetWindowTest.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/ScopedPalette.h"
 #include "tests/support/UserFolders.h"
-#include "tests/support/PresetIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +35,8 @@ struct ContentWindow : DesktopHost
     }
 };
 
-struct HeaderBarTest : ::testing::Test
+struct HeaderBarTest : PresetWindowTest
 {
-    struct Clean
-    {
-        Clean() { clearUserFolders(); }
-    } clean;
-    ScopedPalette palette;
-    std::shared_ptr<varnel::LookAndFeel> lookAndFeel = varnel::sharedLookAndFeel();
-    std::unique_ptr<tarvo::TarvoProcessor> processor = std::make_unique<tarvo::TarvoProcessor>();
     std::unique_ptr<ContentWindow> window;
     std::unique_ptr<HeaderBar> header;
 
@@ -55,15 +47,13 @@ struct HeaderBarTest : ::testing::Test
     // The limiter forces its skin.
     void SetUp() override
     {
-        useSkin (Skin::blackGlass, true);
-        // As the editor shell does: menus take the desktop default.
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        varnel::skinOverride() = { Skin::blackGlass, true };
+        PresetWindowTest::SetUp();
     }
 
     void TearDown() override
     {
-        dismissMenus();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        PresetWindowTest::TearDown();
         header.reset();
         settle();
         if (window != nullptr)
@@ -89,10 +79,6 @@ struct HeaderBarTest : ::testing::Test
         header->setBounds (0, 0, headerWidth, headerHeight);
         settle();
     }
-
-    varnel::PresetManager& presets() { return processor->presetManager; }
-
-    int indexOf (const juce::String& name) { return halvex::test::presetIndex (presets(), name); }
 
     juce::RangedAudioParameter& gain() { return *processor->parameters.getParameter (tarvo::ids::gain); }
     float gainDb() { return gain().convertFrom0to1 (gain().getValue()); }

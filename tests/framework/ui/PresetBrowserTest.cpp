@@ -9,11 +9,10 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
+#include "tests/framework/ui/PresetWindowTest.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/ScopedPalette.h"
 #include "tests/support/UserFolders.h"
-#include "tests/support/PresetIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +32,8 @@ void writePresetFile (const juce::String& name, float gainDb)
                           + juce::String (gainDb) + "\"/></SNAPSHOT>\n");
 }
 
-struct PresetBrowserTest : ::testing::Test
+struct PresetBrowserTest : PresetWindowTest
 {
-    struct Clean
-    {
-        Clean() { clearUserFolders(); }
-    } clean;
-    ScopedPalette palette;
-    std::shared_ptr<varnel::LookAndFeel> lookAndFeel = varnel::sharedLookAndFeel();
-    std::unique_ptr<tarvo::TarvoProcessor> processor = std::make_unique<tarvo::TarvoProcessor>();
     std::unique_ptr<DesktopHost> window;
     juce::Component anchor;
     std::unique_ptr<PresetBrowser> browser;
@@ -52,25 +44,15 @@ struct PresetBrowserTest : ::testing::Test
     static constexpr int windowHeight = 600;
     inline static const juce::Rectangle<int> browserBounds { 210, 48, 400, 430 };
 
-    void SetUp() override
-    {
-        useSkin (varnel::Skin::blackGlass);
-        // As the editor shell does: menus take the desktop default.
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    }
-
     void TearDown() override
     {
-        dismissMenus();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        PresetWindowTest::TearDown();
         browser.reset();
         if (window != nullptr)
             window->setLookAndFeel (nullptr);
     }
 
     void useSkin (varnel::Skin skin) { halvex::test::useSkin (skin, *lookAndFeel); }
-
-    varnel::PresetManager& presets() { return processor->presetManager; }
 
     void open()
     {
@@ -95,8 +77,6 @@ struct PresetBrowserTest : ::testing::Test
         browser->toFront (false);
         settle();
     }
-
-    int indexOf (const juce::String& name) { return halvex::test::presetIndex (presets(), name); }
 
     juce::StringArray rowTexts()
     {
