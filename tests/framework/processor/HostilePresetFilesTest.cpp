@@ -22,6 +22,7 @@ namespace
 using halvex::test::presetIndex;
 using halvex::test::presetsFolder;
 using halvex::test::productFolder;
+
 juce::File favouritesFile() { return productFolder().getChildFile ("Favourites.txt"); }
 
 std::map<juce::String, float> plainValues (tarvo::TarvoProcessor& processor)
