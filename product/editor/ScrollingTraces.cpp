@@ -10,21 +10,9 @@ namespace
 {
     constexpr int chunkColumns = 128;    ///< device columns drawn with one set of paths
     constexpr double smallestStep = 0.5; ///< device pixels between points, below which we draw directly
-    constexpr int bytesPerPixel = 3;     ///< the RGB backdrop and frame
+    constexpr int bytesPerPixel = PixelPlanes::bytesPerPixel; ///< the RGB backdrop and frame
     constexpr std::int64_t nothingFinal = std::numeric_limits<std::int64_t>::min() / 2;
 
-    /** out = colour + under x (256 - alpha) / 256, saturated: JUCE's blend of a premultiplied pixel
-        onto an opaque one, here byte by byte so that the compiler vectorises it. */
-    void blendRun (std::uint8_t* __restrict out, const std::uint8_t* __restrict under,
-                   const std::uint8_t* __restrict colour, const std::uint8_t* __restrict alpha, int bytes) noexcept
-    {
-        for (int i = 0; i < bytes; ++i)
-        {
-            const auto kept = (std::uint16_t) ((std::uint16_t) under[i] * (std::uint16_t) (256 - alpha[i]));
-            const auto sum = (std::uint16_t) (colour[i] + (kept >> 8));
-            out[i] = (std::uint8_t) (sum > 255 ? 255 : sum);
-        }
-    }
 } // namespace
 
 bool ScrollingTraces::Layout::operator== (const Layout& other) const
@@ -43,7 +31,7 @@ ScrollingTraces::ScrollingTraces (std::function<Heights (std::int64_t)> heightsO
 
 bool ScrollingTraces::setLayout (const Layout& newLayout)
 {
-    if (newLayout == layout && frame.isValid())
+    if (newLayout == layout && chunkImage.isValid())
         return valid;
 
     layout = newLayout;
@@ -58,31 +46,23 @@ bool ScrollingTraces::setLayout (const Layout& newLayout)
     const auto right = juce::jmin (layout.backdropWidth, (int) std::ceil (layout.width * scale));
     const auto top = juce::jmax (0, (int) std::floor (layout.laneBandTop * scale));
     const auto bottom = juce::jmin (layout.backdropHeight, (int) std::ceil (layout.height * scale));
-    frameArea = { left, top, right - left, bottom - top };
+    traceArea = { left, top, right - left, bottom - top };
     laneRowsEnd = juce::jmin (bottom, (int) std::ceil (layout.laneBandBottom * scale));
     peakRowsStart = juce::jmax (laneRowsEnd, (int) std::floor (layout.peakBandTop * scale));
 
     valid = scale > 0.0 && stepPixels >= smallestStep && layout.plotRight > layout.plotLeft && left >= 0
-            && ! frameArea.isEmpty() && peakRowsStart < bottom && laneRowsEnd > top;
+            && ! traceArea.isEmpty() && peakRowsStart < bottom && laneRowsEnd > top;
     if (! valid)
     {
-        frame = {};
-        colours = {};
-        alphas = {};
+        ring.setSize (0, 0);
+        chunkImage = {};
         return false;
     }
 
-    // The ring holds every column the frame shows, so drawing new columns at the right never
+    // The ring holds every column the traces can show, so drawing new columns at the right never
     // overwrites one still on the screen.
-    ringWidth = frameArea.getWidth();
-    ringRows = (laneRowsEnd - top) + (bottom - peakRowsStart);
-    const auto ringBytes = (size_t) ringRows * (size_t) ringWidth * bytesPerPixel;
-    colours.assign (ringBytes, 0);
-    alphas.assign (ringBytes, 0);
-
-    chunkImage = juce::Image (juce::Image::ARGB, chunkColumns, frameArea.getHeight(), true, juce::SoftwareImageType());
-    frame =
-        juce::Image (juce::Image::RGB, frameArea.getWidth(), frameArea.getHeight(), false, juce::SoftwareImageType());
+    ring.setSize (traceArea.getWidth(), (laneRowsEnd - top) + (bottom - peakRowsStart));
+    chunkImage = juce::Image (juce::Image::ARGB, chunkColumns, traceArea.getHeight(), true, juce::SoftwareImageType());
 
     // Room for the points of the widest chunk, so that updates do not allocate.
     painter.setNumPoints ((int) std::ceil ((chunkColumns + 2.0 * reachPixels) / stepPixels) + 4);
@@ -91,17 +71,18 @@ bool ScrollingTraces::setLayout (const Layout& newLayout)
 
 int ScrollingTraces::ringRowOf (int deviceRow) const noexcept
 {
-    if (deviceRow >= frameArea.getY() && deviceRow < laneRowsEnd)
-        return deviceRow - frameArea.getY();
-    if (deviceRow >= peakRowsStart && deviceRow < frameArea.getBottom())
-        return (laneRowsEnd - frameArea.getY()) + deviceRow - peakRowsStart;
+    if (deviceRow >= traceArea.getY() && deviceRow < laneRowsEnd)
+        return deviceRow - traceArea.getY();
+    if (deviceRow >= peakRowsStart && deviceRow < traceArea.getBottom())
+        return (laneRowsEnd - traceArea.getY()) + deviceRow - peakRowsStart;
     return -1;
 }
 
 int ScrollingTraces::ringColumnOf (std::int64_t historyColumn) const noexcept
 {
-    const auto column = (int) (historyColumn % ringWidth);
-    return column < 0 ? column + ringWidth : column;
+    const auto width = ring.getWidth();
+    const auto column = (int) (historyColumn % width);
+    return column < 0 ? column + width : column;
 }
 
 void ScrollingTraces::update (double pointZeroPixels, std::int64_t newestShown)
@@ -110,8 +91,8 @@ void ScrollingTraces::update (double pointZeroPixels, std::int64_t newestShown)
         return;
 
     scroll = (std::int64_t) std::floor (pointZeroPixels + 0.5);
-    const auto visibleFrom = (std::int64_t) frameArea.getX() - scroll;
-    const auto visibleTo = (std::int64_t) frameArea.getRight() - scroll;
+    const auto visibleFrom = (std::int64_t) traceArea.getX() - scroll;
+    const auto visibleTo = (std::int64_t) traceArea.getRight() - scroll;
 
     // The plot's right edge in history space: the newest point is drawn on it (it lies on or
     // beyond it), and so is any other point the rounding moves past it.
@@ -163,7 +144,7 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
 
         juce::Graphics g (chunkImage);
         g.reduceClipRegion (0, 0, columns, chunkImage.getHeight());
-        g.addTransform (juce::AffineTransform::scale (layout.deviceScale).translated (0.0f, (float) -frameArea.getY()));
+        g.addTransform (juce::AffineTransform::scale (layout.deviceScale).translated (0.0f, (float) -traceArea.getY()));
         painter.paintReduction (g, 1, layout.laneTop, layout.reductionArea);
         painter.paintPeaksWithArea (g, 1, layout.height, layout.outputArea);
     }
@@ -176,67 +157,73 @@ void ScrollingTraces::storeChunk (std::int64_t from, int columns)
     const juce::Image::BitmapData pixels (chunkImage, 0, 0, columns, chunkImage.getHeight(),
                                           juce::Image::BitmapData::readOnly);
     const auto startColumn = ringColumnOf (from);
-    const auto rowBytes = (size_t) ringWidth * bytesPerPixel;
 
-    for (int y = frameArea.getY(); y < frameArea.getBottom(); ++y)
+    for (int y = traceArea.getY(); y < traceArea.getBottom(); ++y)
     {
         const auto row = ringRowOf (y);
         if (row < 0)
             continue;
 
-        auto* colourRow = colours.data() + (size_t) row * rowBytes;
-        auto* alphaRow = alphas.data() + (size_t) row * rowBytes;
-        auto column = startColumn;
-        for (int i = 0; i < columns; ++i)
-        {
-            const auto& source =
-                *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (i, y - frameArea.getY()));
-            const auto offset = (size_t) column * bytesPerPixel;
-            reinterpret_cast<juce::PixelRGB*> (colourRow + offset)
-                ->setARGB (0xff, source.getRed(), source.getGreen(), source.getBlue());
-            std::memset (alphaRow + offset, source.getAlpha(), bytesPerPixel);
-            if (++column == ringWidth)
-                column = 0;
-        }
+        // In at most two runs: up to the ring's end, then from its start.
+        const auto* source = pixels.getLinePointer (y - traceArea.getY());
+        const auto firstRun = juce::jmin (columns, ring.getWidth() - startColumn);
+        ring.storeRow (row, startColumn, source, pixels.pixelStride, firstRun);
+        if (firstRun < columns)
+            ring.storeRow (row, 0, source + firstRun * pixels.pixelStride, pixels.pixelStride, columns - firstRun);
     }
 }
 
-void ScrollingTraces::compose (const juce::Image::BitmapData& backdrop, juce::Rectangle<int> area)
+void ScrollingTraces::composeRow (const std::uint8_t* under, std::uint8_t* out, int ringRow, int from,
+                                  int to) const noexcept
 {
-    area = area.getIntersection (frameArea).getIntersection ({ backdrop.width, backdrop.height });
-    if (! valid || area.isEmpty() || backdrop.pixelStride != bytesPerPixel)
+    // Screen columns from..to lie inside the trace area: the ring's columns in at most two runs.
+    // `under` and `out` point at column `from`.
+    auto column = ringColumnOf ((std::int64_t) from - scroll);
+    for (auto x = from; x < to;)
+    {
+        const auto run = juce::jmin (to - x, ring.getWidth() - column);
+        const auto offset = (size_t) (x - from) * bytesPerPixel;
+        ring.blendRow (ringRow, column, under + offset, out + offset, run);
+        x += run;
+        column = 0;
+    }
+}
+
+void ScrollingTraces::compose (const juce::Image::BitmapData& backdrop, juce::Rectangle<int> area,
+                               const juce::Image::BitmapData& out) const
+{
+    area = area.getIntersection ({ backdrop.width, backdrop.height });
+    area.setSize (juce::jmin (area.getWidth(), out.width), juce::jmin (area.getHeight(), out.height));
+    if (area.isEmpty() || backdrop.pixelStride != bytesPerPixel || out.pixelStride != bytesPerPixel)
         return;
 
-    const juce::Image::BitmapData out (frame, juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = (size_t) ringWidth * bytesPerPixel;
-    const auto width = area.getWidth();
-    const auto startColumn = ringColumnOf ((std::int64_t) area.getX() - scroll);
+    const auto copy = [] (const std::uint8_t* under, std::uint8_t* target, int pixels)
+    {
+        if (pixels > 0)
+            std::memcpy (target, under, (size_t) pixels * bytesPerPixel);
+    };
+
+    const auto tracesFrom = juce::jlimit (area.getX(), area.getRight(), traceArea.getX());
+    const auto tracesTo = juce::jlimit (tracesFrom, area.getRight(), traceArea.getRight());
+    const auto before = tracesFrom - area.getX();
+    const auto inside = tracesTo - tracesFrom;
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto* under = backdrop.getPixelPointer (area.getX(), y);
-        auto* target = out.getPixelPointer (area.getX() - frameArea.getX(), y - frameArea.getY());
+        auto* target = out.getLinePointer (y - area.getY());
 
-        const auto row = ringRowOf (y);
+        const auto row = valid ? ringRowOf (y) : -1;
         if (row < 0)
         {
-            std::memcpy (target, under, (size_t) width * bytesPerPixel);
+            copy (under, target, area.getWidth());
             continue;
         }
 
-        // The ring's columns in at most two runs: up to its end, then from its start.
-        const auto* colourRow = colours.data() + (size_t) row * rowBytes;
-        const auto* alphaRow = alphas.data() + (size_t) row * rowBytes;
-        auto column = startColumn;
-        for (int done = 0; done < width;)
-        {
-            const auto run = juce::jmin (width - done, ringWidth - column);
-            const auto offset = (size_t) column * bytesPerPixel;
-            blendRun (target + done * bytesPerPixel, under + done * bytesPerPixel, colourRow + offset,
-                      alphaRow + offset, run * bytesPerPixel);
-            done += run;
-            column = 0;
-        }
+        copy (under, target, before);
+        composeRow (under + before * bytesPerPixel, target + before * bytesPerPixel, row, tracesFrom, tracesTo);
+        copy (under + (before + inside) * bytesPerPixel, target + (before + inside) * bytesPerPixel,
+              area.getRight() - tracesTo);
     }
 }
 } // namespace tarvo

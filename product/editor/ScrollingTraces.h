@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/editor/PixelPlanes.h"
 #include "product/editor/TracePainter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,9 +20,9 @@ namespace tarvo
     traces is drawn once, as it arrives at the right edge. Only the last columns, whose strokes
     still depend on the newest point (it is squeezed onto the plot's right edge until the next one
     arrives), are drawn again on every update: a slab a few units wide, as TracePainter draws it.
-    The ring scrolls by whole device pixels. Composing is a byte loop over the two bands of rows
-    the traces can reach (the lane at the top, the peak scale below), into a frame image that the
-    screen blits 1:1; rows between the bands are copied.
+    The ring scrolls by whole device pixels. Composing blends it over the screen's backdrop, byte by
+    byte (PixelPlanes), in the two bands of rows the traces can reach (the lane at the top, the
+    peak scale below), tile by tile into an image that the screen blits 1:1; elsewhere it copies.
 
     Compared with drawing the traces afresh at the display's fractional position, every column is
     the same but moved horizontally by less than half a device pixel (the rounded scroll), and at
@@ -69,15 +70,13 @@ public:
         drawn, which is squeezed onto the plot's right edge. */
     void update (double pointZeroPixels, std::int64_t newestShown);
 
-    /** The device pixels that the frame image covers (the backdrop's grid). */
-    juce::Rectangle<int> getFrameArea() const noexcept { return frameArea; }
+    /** The device pixels that the traces can cover (the backdrop's grid). */
+    juce::Rectangle<int> getTraceArea() const noexcept { return traceArea; }
 
-    /** Composes the traces over `backdrop` (an RGB image on the device grid) inside `area`, into
-        the frame image. Other parts of the frame keep what they held. */
-    void compose (const juce::Image::BitmapData& backdrop, juce::Rectangle<int> area);
-
-    /** The composed pixels of getFrameArea(), RGB. */
-    const juce::Image& getFrame() const noexcept { return frame; }
+    /** Writes `area` of `backdrop` (RGB, the device grid) with the traces over it into `out` (RGB,
+        its top-left pixel for the area's top-left). Outside the traces' rows and columns it copies. */
+    void compose (const juce::Image::BitmapData& backdrop, juce::Rectangle<int> area,
+                  const juce::Image::BitmapData& out) const;
 
     /** Columns drawn since the layout was set, for tests: how much each update had to draw. */
     std::int64_t getColumnsDrawn() const noexcept { return columnsDrawn; }
@@ -86,6 +85,7 @@ private:
     void drawColumns (std::int64_t from, std::int64_t to, std::int64_t newestShown, double rightEdgePixels);
     void drawChunk (std::int64_t from, int columns, std::int64_t newestShown, double rightEdgePixels);
     void storeChunk (std::int64_t from, int columns);
+    void composeRow (const std::uint8_t* under, std::uint8_t* out, int ringRow, int from, int to) const noexcept;
     int ringRowOf (int deviceRow) const noexcept;
     int ringColumnOf (std::int64_t historyColumn) const noexcept;
 
@@ -94,12 +94,11 @@ private:
     bool valid = false;
 
     double stepPixels = 0.0, reachPixels = 0.0;
-    juce::Rectangle<int> frameArea;
+    juce::Rectangle<int> traceArea;
     int laneRowsEnd = 0, peakRowsStart = 0; ///< device rows: the lane band ends, the peak band starts
-    int ringWidth = 0, ringRows = 0;
-    std::vector<std::uint8_t> colours, alphas; ///< premultiplied RGB and its alpha for each byte
+    PixelPlanes ring; ///< a row for each device row of the bands, a column for each of the trace area
 
-    juce::Image chunkImage, frame;
+    juce::Image chunkImage;
     TracePainter painter;
 
     std::int64_t scroll = 0;    ///< device columns from the history space to the screen

@@ -83,6 +83,9 @@ namespace
     constexpr float lineHitHalfHeight = 6.0f;
     constexpr float beadSize = 7.0f;
 
+    // The pieces a frame is composed and blitted in: small enough to stay in the cache.
+    constexpr int tileWidth = 512, tileHeight = 16;
+
     constexpr float dragFineFactor = 0.15f;
     constexpr float wheelStepDb = 1.0f; ///< one wheel step: to the next whole dB (0.2 dB with Shift)
 
@@ -136,6 +139,7 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
 frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
     setOpaque (true);
+    tile = juce::Image (juce::Image::RGB, tileWidth, tileHeight, false, juce::SoftwareImageType());
     ceilingAttachment.sendInitialUpdate();
 
     // Reductions from before the screen existed are not shown.
@@ -165,7 +169,7 @@ void TarvoScreen::onVBlank (double nowSeconds)
 
     const auto drained = drainQueue();
     const auto moved = pace (dt);
-    const auto repaintAll = drained > 0 || moved || dragging;
+    const auto repaintAll = dragging; // the ceiling follows the pointer
 
     readoutTimer += dt;
     if (readoutTimer >= readoutSeconds - timerSlack)
@@ -193,6 +197,38 @@ void TarvoScreen::onVBlank (double nowSeconds)
 
     if (repaintAll)
         repaintOutsideCutouts (getLocalBounds());
+    else if (drained > 0 || moved)
+        repaintMovingParts();
+}
+
+void TarvoScreen::repaintMovingParts()
+{
+    // New points and a moving display change only the traces' two bands of rows (from where
+    // their strokes can reach left of the plot) and the loudness line, which may leave the peaks'
+    // band upwards: there from the higher of its last and its present top.
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto left = plotLeft - TracePainter::strokeReach;
+    const auto reach = TracePainter::strokeReach;
+
+    auto peaksTop = peakTop - reach;
+    if (showLoudnessLine)
+    {
+        const auto backlog = (float) (received - position);
+        const auto newest = (int) std::floor (backlog);
+        auto loudest = loudnessFloorLufs;
+        for (int u = newest; u <= newest + visiblePoints; ++u)
+            loudest = juce::jmax (loudest, pointBehind (u).shortTermLufs);
+
+        const auto top = loudest > loudnessFloorLufs ? peakY (loudest + loudnessOffsetDb, height) - reach : height;
+        peaksTop = juce::jmin (peaksTop, top, loudnessLineTop);
+        loudnessLineTop = top;
+    }
+
+    repaintOutsideCutouts (juce::Rectangle<float> (left, laneTop - reach, width - left, laneHeight + 2.0f * reach)
+                               .getSmallestIntegerContainer());
+    repaintOutsideCutouts (
+        juce::Rectangle<float> (left, peaksTop, width - left, height - peaksTop).getSmallestIntegerContainer());
 }
 
 int TarvoScreen::drainQueue()
@@ -535,46 +571,87 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
         return false;
 
     updateBackdrop (staticImage, deviceScale);
+    updateCeilingOverlay (deviceScale);
 
     const auto backlog = (float) (received - position);
     const auto newestShown = (std::int64_t) received - 1 - (std::int64_t) std::floor (backlog);
     scrollingTraces.update (pointZeroPixels (deviceScale), newestShown);
 
-    // Compose only the tiles the clip reaches (repaints leave out the plate's panel).
-    const auto frameArea = scrollingTraces.getFrameArea();
-    const auto clip = (g.getClipBounds().toFloat() * deviceScale).getSmallestIntegerContainer();
-    const auto needed = frameArea.getIntersection (clip);
-    {
-        const juce::Image::BitmapData under (backdrop, juce::Image::BitmapData::readOnly);
-        constexpr int tileWidth = 128, tileHeight = 32;
-        for (int y = needed.getY(); y < needed.getBottom(); y += tileHeight)
-            for (int x = needed.getX(); x < needed.getRight(); x += tileWidth)
-            {
-                const auto tile = juce::Rectangle<int> (x, y, tileWidth, tileHeight).getIntersection (needed);
-                if (g.clipRegionIntersects ((tile.toFloat() / deviceScale).getSmallestIntegerContainer()))
-                    scrollingTraces.compose (under, tile);
-            }
-    }
+    composeFrame (g, deviceScale);
 
-    // The backdrop where the frame does not reach, then the frame.
-    {
-        const auto frameUnits = frameArea.toFloat() / deviceScale;
-        const auto inside = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (frameUnits.getX()),
-                                                                      (int) std::ceil (frameUnits.getY()),
-                                                                      (int) std::floor (frameUnits.getRight()),
-                                                                      (int) std::floor (frameUnits.getBottom()));
-        juce::Graphics::ScopedSaveState saved (g);
-        g.excludeClipRegion (inside);
-        drawImageSnapped (g, *this, backdrop, {}, deviceScale);
-    }
-    drawImageSnapped (g, *this, scrollingTraces.getFrame(), frameArea.getPosition().toFloat() / deviceScale,
-                      deviceScale);
-
-    drawOverlays (g, scale);
+    if (showLoudnessLine)
+        drawLoudnessLine (g, scale);
 
     if (hoverText.isNotEmpty())
         drawRoleText (g, hoverText, hoverTextArea().toFloat(), 0.7f, 12.0f, juce::Justification::centredLeft, 2);
     return true;
+}
+
+void TarvoScreen::composeFrame (juce::Graphics& g, float deviceScale)
+{
+    // Tile by tile: the backdrop with the traces and the ceiling over them into a small image,
+    // blitted while it is still in the cache. Only the tiles the clip reaches (repaints leave out
+    // the plate's panel, and frames repaint only the bands that move).
+    const auto clip = (g.getClipBounds().toFloat() * deviceScale).getSmallestIntegerContainer();
+    const auto needed = backdrop.getBounds().getIntersection (clip);
+    const juce::Image::BitmapData under (backdrop, juce::Image::BitmapData::readOnly);
+
+    for (int y = needed.getY(); y < needed.getBottom(); y += tile.getHeight())
+        for (int x = needed.getX(); x < needed.getRight(); x += tile.getWidth())
+        {
+            const auto area = juce::Rectangle<int> (x, y, tile.getWidth(), tile.getHeight()).getIntersection (needed);
+            const auto origin = area.getPosition().toFloat() / deviceScale;
+            if (! g.clipRegionIntersects ((area.toFloat() / deviceScale).getSmallestIntegerContainer()))
+                continue;
+
+            {
+                const juce::Image::BitmapData out (tile, juce::Image::BitmapData::writeOnly);
+                scrollingTraces.compose (under, area, out);
+
+                const auto ceiling = area.getIntersection (ceilingOverlayArea);
+                for (int row = ceiling.getY(); row < ceiling.getBottom(); ++row)
+                {
+                    auto* pixels = out.getPixelPointer (ceiling.getX() - area.getX(), row - area.getY());
+                    ceilingOverlay.blendRow (row - ceilingOverlayArea.getY(),
+                                             ceiling.getX() - ceilingOverlayArea.getX(), pixels, pixels,
+                                             ceiling.getWidth());
+                }
+            }
+
+            if (area.getWidth() == tile.getWidth() && area.getHeight() == tile.getHeight())
+                drawImageSnapped (g, *this, tile, origin, deviceScale);
+            else
+                drawImageSnapped (g, *this, tile.getClippedImage (area.withPosition (0, 0)), origin, deviceScale);
+        }
+}
+
+void TarvoScreen::updateCeilingOverlay (float deviceScale)
+{
+    const auto active = hoverOnCeiling || dragging;
+    auto key = ceilingTag + (active ? "|active|" : "|") + juce::String (deviceScale, 3) + "|"
+               + juce::String (getWidth()) + "x" + juce::String (getHeight()) + "|"
+               + juce::String ((int) varnel::currentPalette().skin);
+    if (key == ceilingOverlayKey)
+        return;
+    ceilingOverlayKey = std::move (key);
+
+    // Drawn on the device grid, as drawCeiling would draw it over the traces.
+    ceilingOverlayArea = (ceilingBounds().expanded (2.0f) * deviceScale)
+                             .getSmallestIntegerContainer()
+                             .getIntersection (backdrop.getBounds());
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, ceilingOverlayArea.getWidth()),
+                       juce::jmax (1, ceilingOverlayArea.getHeight()), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (deviceScale)
+                            .translated ((float) -ceilingOverlayArea.getX(), (float) -ceilingOverlayArea.getY()));
+        drawCeiling (g);
+    }
+
+    ceilingOverlay.setSize (ceilingOverlayArea.getWidth(), ceilingOverlayArea.getHeight());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < ceilingOverlayArea.getHeight(); ++y)
+        ceilingOverlay.storeRow (y, 0, pixels.getLinePointer (y), pixels.pixelStride, ceilingOverlayArea.getWidth());
 }
 
 void TarvoScreen::drawOverlays (juce::Graphics& g, float scale)
@@ -582,19 +659,22 @@ void TarvoScreen::drawOverlays (juce::Graphics& g, float scale)
     drawCeiling (g);
 
     if (showLoudnessLine)
-    {
-        g.setColour (juce::Colours::white.withAlpha (0.75f));
-        g.fillPath (loudnessDashes);
+        drawLoudnessLine (g, scale);
+}
 
-        if (hoverX >= 0.0f)
-        {
-            const auto height = (float) getHeight();
-            const auto right = (float) getWidth() - rightInset;
-            const auto ya = peakY (lufsScaleTopDb, height);
-            const auto yb = peakY (lufsScaleBottomDb, height);
-            drawCachedBox (g, lufsScale, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, scale, {},
-                           &TarvoScreen::drawLufsScale);
-        }
+void TarvoScreen::drawLoudnessLine (juce::Graphics& g, float scale)
+{
+    g.setColour (juce::Colours::white.withAlpha (0.75f));
+    g.fillPath (loudnessDashes);
+
+    if (hoverX >= 0.0f)
+    {
+        const auto height = (float) getHeight();
+        const auto right = (float) getWidth() - rightInset;
+        const auto ya = peakY (lufsScaleTopDb, height);
+        const auto yb = peakY (lufsScaleBottomDb, height);
+        drawCachedBox (g, lufsScale, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, scale, {},
+                       &TarvoScreen::drawLufsScale);
     }
 }
 
@@ -639,6 +719,7 @@ void TarvoScreen::updateBackdrop (const juce::Image& staticImage, float deviceSc
     {
         backdrop = juce::Image (juce::Image::RGB, staticImage.getWidth(), staticImage.getHeight(), false,
                                 juce::SoftwareImageType());
+        ceilingOverlayKey.clear();
         renewed.add (backdrop.getBounds());
     }
     if (grChanged)
@@ -749,8 +830,9 @@ juce::Rectangle<float> TarvoScreen::ceilingBounds() const noexcept
     const auto right = (float) getWidth() - rightInset;
     const auto y = peakY (ceilingDb, (float) getHeight());
     const auto beadReach = beadSize * 1.2f + 2.0f;
-    return ceilingTagBox.translated (0.0f, y).getUnion (
-        { plotLeft, y - beadReach, right - plotLeft, 2.0f * beadReach });
+    return ceilingTagBox.getUnion (ceilingTagText)
+        .translated (0.0f, y)
+        .getUnion ({ plotLeft, y - beadReach, right - plotLeft, 2.0f * beadReach });
 }
 
 juce::String TarvoScreen::staticLayerKeyFor (float scale) const

@@ -3,6 +3,7 @@
 #include "framework/ui/FrameStep.h"
 #include "framework/ui/tessel/GrRangeSwitch.h"
 #include "product/editor/CachedLayer.h"
+#include "product/editor/PixelPlanes.h"
 #include "product/editor/ScrollingTraces.h"
 #include "product/editor/TracePainter.h"
 #include "product/engine/MeterPoint.h"
@@ -11,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <limits>
 
 namespace tarvo
 {
@@ -163,6 +165,7 @@ private:
     using BoxRoutine = void (TarvoScreen::*) (juce::Graphics&);
 
     int drainQueue();
+    void repaintMovingParts();
     bool pace (double dt);
     bool updateLoudnessReadouts();
     void updateGainReductionReadout (double dt);
@@ -191,10 +194,13 @@ private:
     void drawCeiling (juce::Graphics& g);
     juce::Rectangle<float> ceilingBounds() const noexcept;
     void drawOverlays (juce::Graphics& g, float scale);
+    void drawLoudnessLine (juce::Graphics& g, float scale);
     void paintFully (juce::Graphics& g, float scale, float shift);
     bool paintScrolling (juce::Graphics& g, float scale);
     bool overlaysReachTheBoxes() const;
     void updateBackdrop (const juce::Image& staticImage, float deviceScale);
+    void updateCeilingOverlay (float deviceScale);
+    void composeFrame (juce::Graphics& g, float deviceScale);
 
     bool inGrBox (juce::Point<float> p) const noexcept;
     bool inLoudnessBox (juce::Point<float> p) const noexcept;
@@ -250,8 +256,13 @@ private:
     TraceDrawing traceDrawing = TraceDrawing::scrolling;
     ScrollingTraces scrollingTraces;
     juce::Image backdrop; ///< the static layer with the readout boxes, on the device grid
+    juce::Image tile;     ///< a piece of the backdrop with the traces and the ceiling, then blitted
     int backdropStaticGeneration = -1, backdropGrGeneration = -1, backdropLoudnessGeneration = -1;
     juce::Rectangle<int> backdropGrArea, backdropLoudnessArea; ///< device pixels of the boxes in it
+    PixelPlanes ceilingOverlay;              ///< the ceiling line, its bead and tag, as drawn over the traces
+    juce::Rectangle<int> ceilingOverlayArea; ///< its device pixels
+    juce::String ceilingOverlayKey;
+    float loudnessLineTop = std::numeric_limits<float>::max(); ///< the loudness line's top at the last frame
 
     varnel::FrameStep frameStep;
     varnel::FrameCallback frameCallback;

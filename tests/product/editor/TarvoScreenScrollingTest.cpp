@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -289,11 +290,96 @@ TEST (ScreenScrolling, DrawsWhatTheFullRedrawDrawsWithinHalfADevicePixel)
         run.run (20, 2, 1);
         run.expectSameAsFullRedraw ("hover");
 
+        // Dragging the ceiling: the line, its bead and tag drawn active, at a new place.
+        auto& screen = *run.screen;
+        screen.mouseExit (halvex::test::mouseAt (screen, {}));
+        const juce::Point<float> bead ((float) ScreenFixture::width - 16.0f,
+                                       TarvoScreen::peakY (-1.0f, (float) ScreenFixture::height));
+        screen.mouseDown (halvex::test::mouseAt (screen, bead, juce::ModifierKeys::leftButtonModifier));
+        screen.mouseDrag (halvex::test::mouseAt (screen, bead.translated (0.0f, 40.0f),
+                                                 juce::ModifierKeys::leftButtonModifier, 1, bead));
+        run.run (4, 2, 1);
+        run.expectSameAsFullRedraw ("drag");
+        screen.mouseUp (halvex::test::mouseAt (screen, bead));
+
         if (c.deviceScale == 1.0f && c.contentScale == 1.0f && ! c.dense)
         {
             halvex::test::writePicture (run.paint(), "tarvo-screen-scrolling-1x");
             halvex::test::writePicture (run.paint (TarvoScreen::TraceDrawing::fullRedraw),
                                         "tarvo-screen-full-redraw-1x");
+        }
+    }
+}
+
+TEST (ScreenScrolling, AWindowRepaintingOnlyWhatEachFrameAsksForShowsTheWholePicture)
+{
+    // Frames repaint only the traces' bands and the loudness line: a window that paints nothing
+    // else must still show everything the screen shows, outside the plate's cut-outs.
+    for (auto scale : { 1.0f, 2.0f })
+    {
+        ScreenFixture fixture;
+        auto& screen = *fixture.screen;
+        const juce::Array<juce::Rectangle<int>> cutouts { juce::Rectangle<int> (113, 359, 506, 133),
+                                                          juce::Rectangle<int> (98, 374, 536, 103) };
+        screen.setCutouts (cutouts);
+
+        Material material (false);
+        for (int i = 0; i < TarvoScreen::historyCapacity; ++i)
+            fixture.push (1, material.next());
+        fixture.frames (40);
+
+        auto window = fixture.snapshot (scale);
+        auto& recorder = fixture.recordRepaints();
+        const auto paintAsked = [&]
+        {
+            juce::RectangleList<int> asked;
+            for (const auto& area : recorder.areas)
+                asked.add (area);
+            recorder.areas.clear();
+
+            juce::Graphics g (window);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            if (g.reduceClipRegion (asked))
+                screen.paintEntireComponent (g, false);
+        };
+
+        for (int f = 0; f < 90; ++f)
+        {
+            // Loud stretches lift the loudness line above the peaks' band, then it falls back.
+            for (int i = 0; i < 2; ++i)
+            {
+                auto point = material.next();
+                if (f >= 20 && f < 40)
+                    point.shortTermLufs = 4.0f;
+                fixture.push (1, point);
+            }
+            fixture.frame();
+            paintAsked();
+        }
+
+        const Pixels shown (window), whole (fixture.snapshot (scale));
+        int differing = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+            {
+                const auto unit = juce::Point<float> ((float) x, (float) y) / scale;
+                if (std::any_of (cutouts.begin(), cutouts.end(),
+                                 [&] (auto c) { return c.toFloat().expanded (1.0f).contains (unit); }))
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    if (shown.at (x, y, c) != whole.at (x, y, c))
+                    {
+                        if (differing++ == 0)
+                            first = { x, y };
+                        break;
+                    }
+            }
+        EXPECT_EQ (differing, 0) << "at " << scale << "x, first at " << first.toString();
+        if (differing > 0)
+        {
+            halvex::test::writePicture (window, "tarvo-screen-window-" + juce::String (scale) + "x");
+            halvex::test::writePicture (fixture.snapshot (scale), "tarvo-screen-whole-" + juce::String (scale) + "x");
         }
     }
 }
