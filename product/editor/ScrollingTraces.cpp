@@ -9,6 +9,7 @@ namespace tarvo
 namespace
 {
     constexpr int chunkColumns = 128;    ///< device columns drawn with one set of paths
+    constexpr int margin = 1;            ///< columns drawn beyond each side of a chunk and dropped
     constexpr double smallestStep = 0.5; ///< device pixels between points, below which we draw directly
     constexpr int bytesPerPixel = PixelPlanes::bytesPerPixel; ///< the RGB backdrop and frame
     constexpr std::int64_t nothingFinal = std::numeric_limits<std::int64_t>::min() / 2;
@@ -62,10 +63,11 @@ bool ScrollingTraces::setLayout (const Layout& newLayout)
     // The ring holds every column the traces can show, so drawing new columns at the right never
     // overwrites one still on the screen.
     ring.setSize (traceArea.getWidth(), (laneRowsEnd - top) + (bottom - peakRowsStart));
-    chunkImage = juce::Image (juce::Image::ARGB, chunkColumns, traceArea.getHeight(), true, juce::SoftwareImageType());
+    chunkImage = juce::Image (juce::Image::ARGB, chunkColumns + 2 * margin, traceArea.getHeight(), true,
+                              juce::SoftwareImageType());
 
     // Room for the points of the widest chunk, so that updates do not allocate.
-    painter.setNumPoints ((int) std::ceil ((chunkColumns + 2.0 * reachPixels) / stepPixels) + 4);
+    painter.setNumPoints ((int) std::ceil ((chunkColumns + 2 * margin + 2.0 * reachPixels) / stepPixels) + 4);
     return true;
 }
 
@@ -116,13 +118,19 @@ void ScrollingTraces::drawColumns (std::int64_t from, std::int64_t to, std::int6
 void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t newestShown, double rightEdgePixels)
 {
     columnsDrawn += columns;
-    chunkImage.clear ({ 0, 0, columns, chunkImage.getHeight() });
+
+    // Drawn a column wider on each side than kept: JUCE's edge table pulls edges beyond the clip
+    // onto its sides, which leaves the outermost columns a level off from their neighbours'.
+    const auto drawnFrom = from - margin;
+    const auto drawn = columns + 2 * margin;
+    chunkImage.clear ({ 0, 0, drawn, chunkImage.getHeight() });
 
     // The points whose drawing reaches into the chunk, and one more on each side for the segments
     // that cross its edges.
-    const auto first = (std::int64_t) std::floor (((double) from - reachPixels) / stepPixels) - 1;
+    const auto first = (std::int64_t) std::floor (((double) drawnFrom - reachPixels) / stepPixels) - 1;
     const auto last =
-        juce::jmin (newestShown, (std::int64_t) std::ceil (((double) from + columns + reachPixels) / stepPixels) + 1);
+        juce::jmin (newestShown,
+                    (std::int64_t) std::ceil (((double) drawnFrom + drawn + reachPixels) / stepPixels) + 1);
 
     if (last > first)
     {
@@ -136,14 +144,14 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
             const auto xPixels =
                 n == newestShown ? rightEdgePixels : juce::jmin ((double) n * stepPixels, rightEdgePixels);
             const auto heights = heightsOf (n);
-            painter.x[index] = (float) ((xPixels - (double) from) / scale);
+            painter.x[index] = (float) ((xPixels - (double) drawnFrom) / scale);
             painter.inputY[index] = heights.input;
             painter.outputY[index] = heights.output;
             painter.reductionY[index] = heights.reduction;
         }
 
         juce::Graphics g (chunkImage);
-        g.reduceClipRegion (0, 0, columns, chunkImage.getHeight());
+        g.reduceClipRegion (0, 0, drawn, chunkImage.getHeight());
         g.addTransform (juce::AffineTransform::scale (layout.deviceScale).translated (0.0f, (float) -traceArea.getY()));
         painter.paintReduction (g, 1, layout.laneTop, layout.reductionArea);
         painter.paintPeaksWithArea (g, 1, layout.height, layout.outputArea);
@@ -154,7 +162,7 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
 
 void ScrollingTraces::storeChunk (std::int64_t from, int columns)
 {
-    const juce::Image::BitmapData pixels (chunkImage, 0, 0, columns, chunkImage.getHeight(),
+    const juce::Image::BitmapData pixels (chunkImage, margin, 0, columns, chunkImage.getHeight(),
                                           juce::Image::BitmapData::readOnly);
     const auto startColumn = ringColumnOf (from);
 

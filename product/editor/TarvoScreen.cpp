@@ -203,32 +203,46 @@ void TarvoScreen::onVBlank (double nowSeconds)
 
 void TarvoScreen::repaintMovingParts()
 {
-    // New points and a moving display change only the traces' two bands of rows (from where
-    // their strokes can reach left of the plot) and the loudness line, which may leave the peaks'
-    // band upwards: there from the higher of its last and its present top.
-    const auto width = (float) getWidth();
+    // What new points and a moving display change: the rows the traces span now or spanned at
+    // the last frame, and the same of the loudness line; from where the strokes can reach left of
+    // the plot to the right edge. Above the traces the background stays, and below them the
+    // output area and the lane's fill stay too, as their gradients run down the rows.
     const auto height = (float) getHeight();
-    const auto left = plotLeft - TracePainter::strokeReach;
-    const auto reach = TracePainter::strokeReach;
+    const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
+    const auto step = juce::jmax (0.01f, (right - plotLeft) / (float) (visiblePoints - 1));
+    const auto backlog = (float) (received - position);
+    const auto newest = (int) std::floor (backlog);
+    const auto beyondLeft = juce::jmin (lag, (int) std::ceil (TracePainter::strokeReach / step) + 1);
 
-    auto peaksTop = peakTop - reach;
-    if (showLoudnessLine)
+    RowSpan peaks, lane, loudness;
+    for (int u = newest; u <= newest + visiblePoints + beyondLeft; ++u)
     {
-        const auto backlog = (float) (received - position);
-        const auto newest = (int) std::floor (backlog);
-        auto loudest = loudnessFloorLufs;
-        for (int u = newest; u <= newest + visiblePoints; ++u)
-            loudest = juce::jmax (loudest, pointBehind (u).shortTermLufs);
-
-        const auto top = loudest > loudnessFloorLufs ? peakY (loudest + loudnessOffsetDb, height) - reach : height;
-        peaksTop = juce::jmin (peaksTop, top, loudnessLineTop);
-        loudnessLineTop = top;
+        const auto& point = pointBehind (u);
+        const auto heights = placeTrace (point);
+        peaks.include (heights.input);
+        peaks.include (heights.output);
+        lane.include (heights.reduction);
+        if (showLoudnessLine && point.shortTermLufs > loudnessFloorLufs)
+            loudness.include (peakY (point.shortTermLufs + loudnessOffsetDb, height));
     }
 
-    repaintOutsideCutouts (juce::Rectangle<float> (left, laneTop - reach, width - left, laneHeight + 2.0f * reach)
-                               .getSmallestIntegerContainer());
-    repaintOutsideCutouts (
-        juce::Rectangle<float> (left, peaksTop, width - left, height - peaksTop).getSmallestIntegerContainer());
+    repaintRows (peaks.with (lastPeakRows).with (loudness).with (lastLoudnessRows));
+    repaintRows (lane.with (lastLaneRows));
+    lastPeakRows = peaks;
+    lastLaneRows = lane;
+    lastLoudnessRows = loudness;
+}
+
+void TarvoScreen::repaintRows (RowSpan rows)
+{
+    if (rows.isEmpty())
+        return;
+
+    const auto reach = TracePainter::strokeReach;
+    const auto left = plotLeft - reach;
+    const auto area = juce::Rectangle<float> (left, rows.top - reach, (float) getWidth() - left,
+                                              rows.bottom - rows.top + 2.0f * reach);
+    repaintOutsideCutouts (area.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
 }
 
 int TarvoScreen::drainQueue()
@@ -535,7 +549,7 @@ void TarvoScreen::paintFully (juce::Graphics& g, float scale, float shift)
 bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
 {
     const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (deviceScale <= 0.0f || overlaysReachTheBoxes())
+    if (deviceScale <= 0.0f)
         return false;
 
     const auto width = (float) getWidth();
@@ -543,9 +557,12 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
     const auto right = width - rightInset;
     const auto step = (right - plotLeft) / (float) (visiblePoints - 1);
 
+    // The traces are composed over the static layer's pixels as they are blitted.
     juce::Point<int> staticPosition;
     const auto& staticImage = staticLayer.forDevice (deviceScale, staticPosition);
-    if (! staticImage.isValid() || staticPosition != juce::Point<int>())
+    if (! staticImage.isValid() || staticPosition != juce::Point<int>()
+        || juce::Image::BitmapData (staticImage, juce::Image::BitmapData::readOnly).pixelStride
+               != PixelPlanes::bytesPerPixel)
         return false;
 
     ScrollingTraces::Layout layout;
@@ -577,24 +594,34 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
     const auto newestShown = (std::int64_t) received - 1 - (std::int64_t) std::floor (backlog);
     scrollingTraces.update (pointZeroPixels (deviceScale), newestShown);
 
-    composeFrame (g, deviceScale);
+    // The boxes lie under the traces in the backdrop, unless something drawn later reaches them:
+    // then the traces go over the plain static layer and the boxes over everything, as drawn
+    // afresh.
+    const auto boxesOnTop = overlaysReachTheBoxes();
+    composeFrame (g, deviceScale, boxesOnTop ? staticImage : backdrop);
 
     if (showLoudnessLine)
         drawLoudnessLine (g, scale);
+
+    if (boxesOnTop)
+    {
+        drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
+        drawCachedBox (g, grBox, getGrBoxArea(), scale, grText, &TarvoScreen::drawGrBox);
+    }
 
     if (hoverText.isNotEmpty())
         drawRoleText (g, hoverText, hoverTextArea().toFloat(), 0.7f, 12.0f, juce::Justification::centredLeft, 2);
     return true;
 }
 
-void TarvoScreen::composeFrame (juce::Graphics& g, float deviceScale)
+void TarvoScreen::composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base)
 {
     // Tile by tile: the backdrop with the traces and the ceiling over them into a small image,
     // blitted while it is still in the cache. Only the tiles the clip reaches (repaints leave out
     // the plate's panel, and frames repaint only the bands that move).
     const auto clip = (g.getClipBounds().toFloat() * deviceScale).getSmallestIntegerContainer();
-    const auto needed = backdrop.getBounds().getIntersection (clip);
-    const juce::Image::BitmapData under (backdrop, juce::Image::BitmapData::readOnly);
+    const auto needed = base.getBounds().getIntersection (clip);
+    const juce::Image::BitmapData under (base, juce::Image::BitmapData::readOnly);
 
     for (int y = needed.getY(); y < needed.getBottom(); y += tile.getHeight())
         for (int x = needed.getX(); x < needed.getRight(); x += tile.getWidth())
@@ -680,8 +707,7 @@ void TarvoScreen::drawLoudnessLine (juce::Graphics& g, float scale)
 
 bool TarvoScreen::overlaysReachTheBoxes() const
 {
-    // The boxes sit under the traces in the backdrop; anything drawn later must keep off them, or
-    // the boxes would end up under it instead of over it.
+    // The ceiling, the loudness line and the LUFS scale are drawn before the boxes.
     const auto boxes = getGrBoxArea().getUnion (getLoudnessBoxArea()).expanded (1.0f);
     if (ceilingBounds().intersects (boxes))
         return true;

@@ -32,8 +32,9 @@ class TarvoProcessor;
     per unit. The peak and gain-reduction traces are drawn once into a scrolling image of device
     pixels as they arrive (ScrollingTraces) and composed over the background with the boxes every
     frame; the ceiling line, the loudness line (its dashes stay put while the history moves under
-    them) and the hover readout are drawn over that on every paint. Every repaint the screen asks
-    for leaves out the cut-outs (the control plate's panel lies above the screen there).
+    them) and the hover readout are drawn over that on every paint. A frame repaints only what
+    moves: the rows the traces and the loudness line span. Every repaint the screen asks for
+    leaves out the cut-outs (the control plate's panel lies above the screen there).
 
     Settings kept in the processor's state (written without undo, read once at construction):
     "grRange" (6, 12, 24 or 48 dB) and "loudnessLine".
@@ -164,8 +165,26 @@ public:
 private:
     using BoxRoutine = void (TarvoScreen::*) (juce::Graphics&);
 
+    /** The rows (units) a drawing spans, from its highest to its lowest y; empty at first. */
+    struct RowSpan
+    {
+        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+        void include (float y) noexcept
+        {
+            top = juce::jmin (top, y);
+            bottom = juce::jmax (bottom, y);
+        }
+        RowSpan with (RowSpan other) const noexcept
+        {
+            return { juce::jmin (top, other.top), juce::jmax (bottom, other.bottom) };
+        }
+        bool isEmpty() const noexcept { return top > bottom; }
+    };
+
     int drainQueue();
     void repaintMovingParts();
+    void repaintRows (RowSpan rows);
     bool pace (double dt);
     bool updateLoudnessReadouts();
     void updateGainReductionReadout (double dt);
@@ -200,7 +219,7 @@ private:
     bool overlaysReachTheBoxes() const;
     void updateBackdrop (const juce::Image& staticImage, float deviceScale);
     void updateCeilingOverlay (float deviceScale);
-    void composeFrame (juce::Graphics& g, float deviceScale);
+    void composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base);
 
     bool inGrBox (juce::Point<float> p) const noexcept;
     bool inLoudnessBox (juce::Point<float> p) const noexcept;
@@ -255,14 +274,16 @@ private:
 
     TraceDrawing traceDrawing = TraceDrawing::scrolling;
     ScrollingTraces scrollingTraces;
-    juce::Image backdrop; ///< the static layer with the readout boxes, on the device grid
+    juce::Image backdrop; ///< the static layer with the readout boxes, on the device grid (RGB)
     juce::Image tile;     ///< a piece of the backdrop with the traces and the ceiling, then blitted
     int backdropStaticGeneration = -1, backdropGrGeneration = -1, backdropLoudnessGeneration = -1;
     juce::Rectangle<int> backdropGrArea, backdropLoudnessArea; ///< device pixels of the boxes in it
     PixelPlanes ceilingOverlay;              ///< the ceiling line, its bead and tag, as drawn over the traces
     juce::Rectangle<int> ceilingOverlayArea; ///< its device pixels
     juce::String ceilingOverlayKey;
-    float loudnessLineTop = std::numeric_limits<float>::max(); ///< the loudness line's top at the last frame
+    // The rows the traces and the loudness line spanned at the last frame (at first: all of them).
+    RowSpan lastPeakRows { std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max() };
+    RowSpan lastLaneRows = lastPeakRows, lastLoudnessRows;
 
     varnel::FrameStep frameStep;
     varnel::FrameCallback frameCallback;

@@ -51,8 +51,8 @@ TEST (PixelPlanes, BlendsLikeJucesPixelBlendOnVectorsAndTheirRemainders)
     planes.storeRow (0, 0, reinterpret_cast<const std::uint8_t*> (layer.data()), (int) sizeof (juce::PixelARGB), width);
 
     // Every start and length mixes whole 32- and 16-byte vectors with a remainder.
-    for (const auto [from, count] : { std::pair { 0, width }, std::pair { 1, 5 }, std::pair { 3, 11 },
-                                      std::pair { 17, 333 }, std::pair { 101, 599 } })
+    for (const auto& [from, count] : { std::pair { 0, width }, std::pair { 1, 5 }, std::pair { 3, 11 },
+                                       std::pair { 17, 333 }, std::pair { 101, 599 } })
     {
         auto expected = background;
         for (int i = from; i < from + count; ++i)

@@ -343,14 +343,17 @@ TEST (ScreenScrolling, AWindowRepaintingOnlyWhatEachFrameAsksForShowsTheWholePic
                 screen.paintEntireComponent (g, false);
         };
 
-        for (int f = 0; f < 90; ++f)
+        for (int f = 0; f < 120; ++f)
         {
-            // Loud stretches lift the loudness line above the peaks' band, then it falls back.
+            // A loud stretch lifts the loudness line above the peaks' band, then it falls back;
+            // a silent one drops the traces to the bottom and brings them back.
             for (int i = 0; i < 2; ++i)
             {
                 auto point = material.next();
                 if (f >= 20 && f < 40)
                     point.shortTermLufs = 4.0f;
+                if (f >= 55 && f < 70)
+                    point = { -120.0f, -120.0f, 0.0f, -120.0f };
                 fixture.push (1, point);
             }
             fixture.frame();
