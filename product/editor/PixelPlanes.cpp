@@ -112,22 +112,16 @@ void PixelPlanes::setSize (int newWidth, int newHeight)
 {
     width = std::max (0, newWidth);
     height = std::max (0, newHeight);
-    const auto bytes = (size_t) width * (size_t) height * (size_t) bytesPerPixel;
-    colours.assign (bytes, 0);
-    alphas.assign (bytes, 0);
+    bytes.assign (2 * rowBytes() * (size_t) height, 0);
 }
 
-void PixelPlanes::clear() noexcept
-{
-    std::fill (colours.begin(), colours.end(), (std::uint8_t) 0);
-    std::fill (alphas.begin(), alphas.end(), (std::uint8_t) 0);
-}
+void PixelPlanes::clear() noexcept { std::fill (bytes.begin(), bytes.end(), (std::uint8_t) 0); }
 
 void PixelPlanes::storeRow (int y, int x, const std::uint8_t* argb, int sourceStride, int count) noexcept
 {
     jassert (y >= 0 && y < height && x >= 0 && x + count <= width);
-    auto* colour = colours.data() + offset (y, x);
-    auto* alpha = alphas.data() + offset (y, x);
+    auto* colour = bytes.data() + colourOffset (y, x);
+    auto* alpha = bytes.data() + alphaOffset (y, x);
 
     for (int i = 0; i < count; ++i, argb += sourceStride, colour += bytesPerPixel, alpha += bytesPerPixel)
     {
@@ -141,6 +135,6 @@ void PixelPlanes::storeRow (int y, int x, const std::uint8_t* argb, int sourceSt
 void PixelPlanes::blendRow (int y, int x, const std::uint8_t* under, std::uint8_t* out, int count) const noexcept
 {
     jassert (y >= 0 && y < height && x >= 0 && x + count <= width);
-    blend (out, under, colours.data() + offset (y, x), alphas.data() + offset (y, x), count * bytesPerPixel);
+    blend (out, under, bytes.data() + colourOffset (y, x), bytes.data() + alphaOffset (y, x), count * bytesPerPixel);
 }
 } // namespace tarvo

@@ -40,12 +40,16 @@ public:
                        const std::uint8_t* alpha, int bytes) noexcept;
 
 private:
-    size_t offset (int y, int x) const noexcept
+    // A row's colour bytes and then its alpha bytes lie next to each other, so that writing a few
+    // columns down many rows touches as few pages as it can.
+    size_t rowBytes() const noexcept { return (size_t) width * (size_t) bytesPerPixel; }
+    size_t colourOffset (int y, int x) const noexcept
     {
-        return ((size_t) y * (size_t) width + (size_t) x) * (size_t) bytesPerPixel;
+        return 2 * rowBytes() * (size_t) y + (size_t) x * (size_t) bytesPerPixel;
     }
+    size_t alphaOffset (int y, int x) const noexcept { return colourOffset (y, x) + rowBytes(); }
 
     int width = 0, height = 0;
-    std::vector<std::uint8_t> colours, alphas;
+    std::vector<std::uint8_t> bytes;
 };
 } // namespace tarvo
