@@ -13,7 +13,6 @@ namespace
     constexpr double smallestStep = 0.5; ///< device pixels between points, below which we draw directly
     constexpr int bytesPerPixel = PixelPlanes::bytesPerPixel; ///< the RGB backdrop and frame
     constexpr std::int64_t nothingFinal = std::numeric_limits<std::int64_t>::min() / 2;
-
 } // namespace
 
 bool ScrollingTraces::Layout::operator== (const Layout& other) const
