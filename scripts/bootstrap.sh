@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     juce-modules-source g++ cmake ninja-build pkg-config
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
-    libx11-dev libxext-dev libxrender-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libx11-dev libxext-dev libxrender-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     xvfb xauth x11-utils patch clang-format
 )

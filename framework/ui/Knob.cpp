@@ -1,5 +1,6 @@
 #include "framework/ui/Knob.h"
 
+#include "framework/ui/CurrentValue.h"
 #include "framework/processor/ParamBuilders.h"
 #include "framework/ui/Fonts.h"
 
@@ -86,6 +87,7 @@ Knob::Knob (juce::RangedAudioParameter& p, juce::UndoManager*, const juce::Strin
     setMouseClickGrabsKeyboardFocus (false);
     setTitle (label);
     wheelMapping = wheel::defaultFor (parameter);
+    parameterChanged (currentPlainValue (parameter));
     attachment.sendInitialUpdate();
     valueAnim.snapTo (normalisedValue);
 }

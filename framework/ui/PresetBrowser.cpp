@@ -190,9 +190,14 @@ PresetBrowser::PresetBrowser (VarnelProcessor& processorToUse, juce::Component& 
     searchBox->setFont (browserFont (14.0f, 15.68f, 0));
     searchBox->setTitle ("Search presets");
     searchBox->onTextChange = [this] { refresh(); };
-    searchBox->onMoveSelection = [this] (int delta) { moveSelection (delta); };
+    searchBox->onMoveSelection = [this] (int delta)
+    {
+        catchUpWithSearchText();
+        moveSelection (delta);
+    };
     searchBox->onReturn = [this]
     {
+        catchUpWithSearchText();
         loadSelected();
         if (onClose)
             onClose();
@@ -301,10 +306,17 @@ void PresetBrowser::selectRow (int row)
     selectedPreset = isPresetRow (row) ? rows[(size_t) row].presetIndex : -1;
 }
 
+void PresetBrowser::catchUpWithSearchText()
+{
+    if (searchBox->getText() != rowsSearchText)
+        refresh();
+}
+
 void PresetBrowser::refresh()
 {
     auto& presets = processor.presetManager;
-    rows = presets.buildBrowserRows (searchBox->getText());
+    rowsSearchText = searchBox->getText();
+    rows = presets.buildBrowserRows (rowsSearchText);
 
     // Keep the selected preset while it is listed (on the same listing when that still holds it),
     // else the loaded preset, else the first preset row.

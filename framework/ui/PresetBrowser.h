@@ -142,7 +142,12 @@ private:
     void paintHeading (juce::Graphics& g, const PresetManager::BrowserRow& row, int width, int height);
     void paintPreset (juce::Graphics& g, const PresetManager::BrowserRow& row, int rowNumber, int width, int height);
 
+    // The text editor reports typing through a posted message, so keys typed together with it
+    // (a paste and Return) can arrive before the rows follow: those keys bring the rows up to date first.
+    void catchUpWithSearchText();
+
     int selectedRow = -1;
+    juce::String rowsSearchText; ///< the search text the rows were built from
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

@@ -1,5 +1,6 @@
 #include "framework/ui/ToggleChip.h"
 
+#include "framework/ui/CurrentValue.h"
 #include "framework/ui/DisplayCase.h"
 #include "framework/ui/DrawingOps.h"
 #include "framework/ui/Fonts.h"
@@ -88,6 +89,7 @@ ToggleChip::ToggleChip (const juce::String& chipLabel, juce::RangedAudioParamete
             repaint();
             },
             undoManager);
+        on = currentPlainValue (*parameter) >= onThreshold;
         attachment->sendInitialUpdate();
         onAnim.snapTo (amountFor (on));
     }

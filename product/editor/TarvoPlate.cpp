@@ -145,6 +145,7 @@ TarvoPlate::TarvoPlate (TarvoProcessor& p)
     ditherSegments.getFinish = [this] { return finish(); };
     ditherSegments.onChange = [this] (int index) { ditherSegmentChosen (index); };
 
+    refreshDitherSegment();
     ditherAttachment.sendInitialUpdate();
     noiseShapingAttachment.sendInitialUpdate();
 

@@ -1,5 +1,6 @@
 #include "product/editor/TarvoScreen.h"
 
+#include "framework/ui/CurrentValue.h"
 #include "framework/processor/StateKeys.h"
 #include "framework/ui/DrawingOps.h"
 #include "framework/ui/Fonts.h"
@@ -140,6 +141,7 @@ frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
     setOpaque (true);
     tile = juce::Image (juce::Image::RGB, tileWidth, tileHeight, false, juce::SoftwareImageType());
+    ceilingChanged (varnel::currentPlainValue (ceilingParameter));
     ceilingAttachment.sendInitialUpdate();
 
     // Reductions from before the screen existed are not shown.

@@ -56,6 +56,21 @@ inline void storeInterleaved (float* destination, Float4 even, Float4 odd) noexc
 #endif
 }
 
+/** Whether the CPU runs AVX-512 (the engine's sixteen-lane loops). Decided once per process. */
+inline bool cpuHasAvx512() noexcept
+{
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+    static const bool hasAvx512 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") != 0;
+    }();
+    return hasAvx512;
+#else
+    return false;
+#endif
+}
+
 /** The largest of the four lanes. */
 inline float maxLane (Float4 value) noexcept
 {

@@ -1,5 +1,7 @@
 #include "product/engine/GainEnvelope.h"
 
+#include "product/engine/RingDelay.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,6 +11,8 @@ namespace tarvo
 namespace
 {
     constexpr float notCached = std::numeric_limits<float>::quiet_NaN();
+    // Above every gain: the minimum of nothing.
+    constexpr float noGain = std::numeric_limits<float>::infinity();
 
     // The smallest power of two strictly above n.
     int powerOfTwoAbove (int n)
@@ -46,8 +50,37 @@ void BoxFilter::fill (float value) noexcept
     cachedSum = std::numeric_limits<double>::quiet_NaN();
 }
 
+float BoxFilter::process (float x) noexcept
+{
+    process (&x, 1);
+    return x;
+}
+
+void BoxFilter::process (float* samples, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    auto cursor = begin();
+    for (int i = 0; i < n; ++i)
+        samples[i] = cursor.push (samples[i]);
+    end (cursor, samples[n - 1]);
+}
+
+void BoxFilter::end (const Cursor& cursor, float lastMean) noexcept
+{
+    writeIndex = cursor.writeIndex;
+    sum = cursor.sum;
+    // The mean depends on the sum alone: the cache holds the last pair.
+    cachedSum = cursor.sum;
+    cachedMean = lastMean;
+}
+
 //==============================================================================
-GainEnvelope::GainEnvelope() : cachedReleaseMs (notCached), currentKey (notCached), readoutKey (notCached) {}
+GainEnvelope::GainEnvelope()
+    : minBackMin (noGain), cachedReleaseMs (notCached), releaseRangeLowMs (notCached), releaseRangeHighMs (notCached),
+      currentKey (notCached), readoutKey (notCached)
+{}
 
 void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
 {
@@ -58,9 +91,9 @@ void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
     minCapacity = powerOfTwoAbove (maxWindowSize + 2);
     minMask = minCapacity - 1;
     minValues.assign ((size_t) minCapacity, 1.0f);
-    minStamps.assign ((size_t) minCapacity, 0);
-    minHead = minTail = 0;
-    minClock = 0;
+    minSuffix.assign ((size_t) minCapacity, 1.0f);
+    minStart = minFrontEnd = minClock = 0;
+    minBackMin = noGain;
 
     const auto boxCapacity = powerOfTwoAbove (maxWindowSize + 1);
     boxA.prepare (boxCapacity);
@@ -68,6 +101,7 @@ void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
 
     const auto ringLength = powerOfTwoAbove (maxWindowSize + 1);
     delayLine.setSize (std::max (1, channels), ringLength);
+    delayScratch.assign ((size_t) ringLength, 0.0f);
 
     gainRing.assign ((size_t) ringLength, 1.0f);
     gainMask = ringLength - 1;
@@ -80,8 +114,255 @@ void GainEnvelope::prepare (double newRate, int maxWindow, int channels)
 void GainEnvelope::clearReleaseCache() noexcept
 {
     cachedReleaseMs = notCached;
+    releaseRangeLowMs = releaseRangeHighMs = notCached;
     currentKey = notCached;
     readoutKey = notCached;
+}
+
+// One run of samples in stages: the gain each level needs, through the lag of the gain ring, the
+// sliding minimum (the hold), the two moving averages (the attack curve), then the instant attack
+// and the release. Each stage is the per-sample algorithm over the whole piece.
+template <bool tracksDepth>
+void GainEnvelope::run (const float* levels, float* gains, int n) noexcept
+{
+    constexpr auto piece = pieceLength;
+    float work[piece];
+
+    for (int done = 0; done < n; done += piece)
+    {
+        const auto count = std::min (piece, n - done);
+        laggedGains (levels + done, work, count);
+        slidingMinimum (work, count);
+        smooth (work, count);
+        follow<tracksDepth> (work, gains + done, count);
+    }
+}
+
+float GainEnvelope::step (float level) noexcept
+{
+    float gain;
+    run<true> (&level, &gain, 1);
+    return gain;
+}
+
+void GainEnvelope::process (const float* levels, float* gains, int n) noexcept { run<true> (levels, gains, n); }
+
+void GainEnvelope::processWithoutDepth (const float* levels, float* gains, int n) noexcept
+{
+    jassert (depthFactor == 0.0f);
+    run<false> (levels, gains, n);
+}
+
+// The gain that would bring each level down to the target, `gainLag` samples late.
+void GainEnvelope::laggedGains (const float* levels, float* gains, int n) noexcept
+{
+    const auto limit = target;
+    for (int i = 0; i < n; ++i)
+        gains[i] = levels[i] > limit ? limit / levels[i] : 1.0f;
+
+    float scratch[pieceLength];
+    delayThroughRing (gainRing.data(), gainMask, gainWrite, gainLag, gains, n, scratch);
+    gainWrite = (gainWrite + n) & gainMask;
+
+    // A gain that a shortened lag skipped still counts, once; every gain is at most 1 after it.
+    if (n > 0)
+    {
+        gains[0] = std::min (gains[0], heldMinimum);
+        heldMinimum = 1.0f;
+    }
+}
+
+// The minimum of the gains from the window start to the newest, the start kept within minWindow
+// of the newest (it never moves back); a shortened window takes effect when the shrink countdown
+// ends. Two stacks: the older part with its suffix minima, the newer part with its running
+// minimum; when the start passes the older part, the newer part becomes the older one.
+void GainEnvelope::slidingMinimum (float* gains, int n) noexcept
+{
+    auto* values = minValues.data();
+    auto* suffix = minSuffix.data();
+    const auto mask = (std::int64_t) minMask;
+    auto start = minStart, frontEnd = minFrontEnd, clock = minClock;
+    auto backMin = minBackMin;
+    auto span = minWindow, countdown = shrinkCountdown;
+
+    for (int i = 0; i < n; ++i, ++clock)
+    {
+        const auto r = gains[i];
+        values[clock & mask] = r;
+        backMin = std::min (backMin, r);
+        start = std::max (start, clock - span + 1);
+
+        if (start >= frontEnd)
+        {
+            auto running = noGain;
+            for (auto k = clock; k >= frontEnd; --k)
+                suffix[k & mask] = running = std::min (running, values[k & mask]);
+            frontEnd = clock + 1;
+            backMin = noGain;
+        }
+
+        gains[i] = std::min (suffix[start & mask], backMin);
+
+        if (countdown > 0 && --countdown == 0)
+            span = std::max (1, window + 1);
+    }
+
+    minStart = start;
+    minFrontEnd = frontEnd;
+    minClock = clock;
+    minBackMin = backMin;
+    minWindow = span;
+    shrinkCountdown = countdown;
+    if (n > 0)
+        minOutput = gains[n - 1];
+}
+
+// Both moving averages in one pass, so that their running sums advance side by side.
+void GainEnvelope::smooth (float* gains, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    auto first = boxA.begin();
+    auto second = boxB.begin();
+    auto mean = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        mean = first.push (gains[i]);
+        gains[i] = second.push (mean);
+    }
+    boxA.end (first, mean);
+    boxB.end (second, gains[n - 1]);
+}
+
+// Attack at once down to the smoothed gain; release towards it with a one-pole whose time grows
+// with the smoothed depth of reduction.
+template <bool tracksDepth>
+void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
+{
+    if (tracksDepth && referenceArithmetic)
+        follow<tracksDepth, true> (smoothed, gains, n);
+    else
+        follow<tracksDepth, false> (smoothed, gains, n);
+}
+
+template <bool tracksDepth, bool reference>
+void GainEnvelope::follow (const float* smoothed, float* gains, int n) noexcept
+{
+    constexpr float depthStepDb = 3.0f;
+    constexpr float maximumStretch = 3.0f;
+    auto gain = current, depth = depthDb, key = currentKey, keyDb = currentValue, releaseTime = cachedReleaseMs;
+    ReleaseCache release { releaseCoefficient, releaseRangeLowMs, releaseRangeHighMs };
+
+    // Both ways are worked out for every sample and the attack or the release picked after, so
+    // that the choice costs no branch; the depth and release time move only on releasing samples.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto s = smoothed[i];
+        const auto attack = gain > s;
+
+        auto t = releaseMs;
+        if constexpr (tracksDepth)
+        {
+            const auto d = reference ? toDb (gain, key, keyDb) : fastDecibels (gain);
+            const auto releasedDepth = -d + (depth + d) * depthCoefficient;
+            depth = attack ? depth : releasedDepth;
+            const auto steps = reference ? releasedDepth / depthStepDb : releasedDepth * (1.0f / depthStepDb);
+            t = (std::clamp (steps, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
+        }
+
+        // The coefficient moves only when t leaves the range that rounds to it (about 0.1 %
+        // wide at usual times): the exponential stays off the sample-to-sample path.
+        releaseTime = attack ? releaseTime : t;
+        if (! attack && ! (t >= release.lowMs && t <= release.highMs))
+            release = releaseCacheFor (rate, t);
+
+        const auto released = s + (gain - s) * release.coefficient;
+        gain = attack ? s : released;
+        gains[i] = gain;
+    }
+
+    current = gain;
+    depthDb = depth;
+    currentKey = key;
+    currentValue = keyDb;
+    cachedReleaseMs = releaseTime;
+    releaseCoefficient = release.coefficient;
+    releaseRangeLowMs = release.lowMs;
+    releaseRangeHighMs = release.highMs;
+}
+
+GainEnvelope::ReleaseCache GainEnvelope::releaseCacheFor (double rate, float t) noexcept
+{
+    const auto c = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
+
+    if (t <= 0.0f)
+        return { c, -std::numeric_limits<float>::infinity(), 0.0f };
+
+    // Anything odd (NaN, infinity, a coefficient of 0 or 1 or in the denormal range) is cached
+    // for this exact time only.
+    if (! (std::isfinite (t) && c >= std::numeric_limits<float>::min() && c < 1.0f))
+        return { c, t, t };
+
+    // The doubles that round to c lie strictly between the midpoints to its neighbours; keep a
+    // relative margin of 1e-12 clear of both. The double-precision exponential above is within
+    // about 1e-14 of the exact value for every coefficient above the denormal range, so every
+    // time whose exact coefficient lies inside the narrowed interval rounds to c as well.
+    constexpr double relativeMargin = 1e-12;
+    const auto below = (double) std::nextafter (c, 0.0f);
+    const auto above = (double) std::nextafter (c, 2.0f);
+    const auto lowest = 0.5 * (below + (double) c) + relativeMargin * (double) c;
+    const auto highest = 0.5 * ((double) c + above) - relativeMargin * (double) c;
+
+    // The coefficient grows with t: invert exp(-1 / (rate t / 1000)) at both ends, then round
+    // the ends inwards to floats.
+    const auto lowMs = -msPerSecond / (rate * std::log (lowest));
+    const auto highMs = -msPerSecond / (rate * std::log (highest));
+    auto low = (float) lowMs;
+    if ((double) low < lowMs)
+        low = std::nextafter (low, std::numeric_limits<float>::infinity());
+    auto high = (float) highMs;
+    if ((double) high > highMs)
+        high = std::nextafter (high, 0.0f);
+
+    if (low <= t && t <= high)
+        return { c, low, high };
+
+    return { c, t, t };
+}
+
+void GainEnvelope::delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept
+{
+    numChannels = std::min (numChannels, delayLine.buffer.getNumChannels());
+
+    if (delayLine.isFading())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                delayLine.write (ch, channels[ch][i]);
+                channels[ch][i] = delayLine.read (ch) * gains[ch][i];
+            }
+            delayLine.advance();
+        }
+        return;
+    }
+
+    // Without a crossfade the line is a plain ring: move the samples through it as blocks.
+    const auto mask = delayLine.length - 1;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = channels[ch];
+        delayThroughRing (delayLine.buffer.getWritePointer (ch), mask, delayLine.writeIndex, delayLine.delay, samples,
+                          n, delayScratch.data());
+
+        const auto* gain = gains[ch];
+        for (int i = 0; i < n; ++i)
+            samples[i] *= gain[i];
+    }
+
+    delayLine.writeIndex = (delayLine.writeIndex + n) & mask;
 }
 
 int GainEnvelope::currentDelay() const noexcept
@@ -136,8 +417,8 @@ void GainEnvelope::resize (int newWindow, int newDelay) noexcept
 
 void GainEnvelope::reset() noexcept
 {
-    minHead = minTail = 0;
-    minClock = 0;
+    minStart = minFrontEnd = minClock = 0;
+    minBackMin = noGain;
     shrinkCountdown = 0;
     minWindow = std::max (1, window + 1);
     boxA.fill (1.0f);
@@ -157,10 +438,11 @@ void GainEnvelope::copyStateFrom (const GainEnvelope& other) noexcept
         return;
 
     std::copy (other.minValues.begin(), other.minValues.end(), minValues.begin());
-    std::copy (other.minStamps.begin(), other.minStamps.end(), minStamps.begin());
+    std::copy (other.minSuffix.begin(), other.minSuffix.end(), minSuffix.begin());
     minWindow = other.minWindow;
-    minHead = other.minHead;
-    minTail = other.minTail;
+    minStart = other.minStart;
+    minFrontEnd = other.minFrontEnd;
+    minBackMin = other.minBackMin;
     minClock = other.minClock;
 
     for (auto [to, from] : { std::pair<BoxFilter*, const BoxFilter*> { &boxA, &other.boxA },

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "framework/processor/DelayLine.h"
+#include "product/engine/LogTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tarvo
 {
 /** A moving average over a power-of-two ring, with a running double-precision sum.
 
-    The mean of an unchanged sum is cached so that a steady input costs no division.
+    The mean of a sum is (float) (sum / length); it is formed with a multiplication by the
+    reciprocal wherever that rounds to the same float (everywhere but a hair from a rounding
+    boundary, where it divides), so a run costs no division.
     prepare allocates; everything else is real-time safe.
 */
 class BoxFilter
@@ -25,6 +30,34 @@ public:
     void fill (float value) noexcept;
     /** Pushes one sample and returns the mean of the last `length` samples. */
     float process (float x) noexcept;
+    /** Replaces each of n samples by the mean of the last `length` samples. */
+    void process (float* samples, int n) noexcept;
+
+    /** (float) (sum / length), given inverse = 1.0 / length. */
+    static float meanOf (double sum, int length, double inverse) noexcept;
+
+    /** The filter's state in locals for a run of samples: begin() takes it, push() steps it,
+        end() puts it back; nothing else may touch the filter in between. */
+    struct Cursor
+    {
+        float* ring;
+        int mask;
+        int length;
+        int writeIndex;
+        double sum;
+        double inverse;
+
+        float push (float x) noexcept
+        {
+            sum += (double) x - (double) ring[(writeIndex - length) & mask];
+            ring[writeIndex] = x;
+            writeIndex = (writeIndex + 1) & mask;
+            return meanOf (sum, length, inverse);
+        }
+    };
+    Cursor begin() noexcept { return { ring.data(), mask, length, writeIndex, sum, 1.0 / length }; }
+    /** Puts a cursor's state back; `lastMean` is the mean of the last push. */
+    void end (const Cursor& cursor, float lastMean) noexcept;
 
     std::vector<float> ring;
     double sum = 1.0;
@@ -36,6 +69,24 @@ public:
 private:
     int mask = 0;
 };
+
+inline float BoxFilter::meanOf (double sum, int length, double inverse) noexcept
+{
+    // sum * inverse lies within two units in the last place of the rounded quotient, so the two
+    // round to the same float unless they are that close to a point halfway between two floats:
+    // there (and below the normal float range) divide.
+    constexpr std::uint64_t belowFloat = (std::uint64_t { 1 } << 29) - 1;
+    constexpr std::uint64_t halfway = std::uint64_t { 1 } << 28;
+    constexpr std::uint64_t doubtful = 8;
+    constexpr double smallestSafe = 1.0e-37;
+
+    const auto q = sum * inverse;
+    std::uint64_t bits;
+    std::memcpy (&bits, &q, sizeof (bits));
+    if ((bits & belowFloat) - (halfway - doubtful) < 2 * doubtful || std::abs (q) < smallestSafe)
+        return (float) (sum / length);
+    return (float) q;
+}
 
 /** The limiter's gain computer.
 
@@ -49,7 +100,10 @@ private:
     at t0 + b - w, is held until t0 + b, and the averages have fully reached it when that sample
     leaves the owner's delay line, b steps later.
 
-    Glossary: minValues/minStamps is the monotonic queue of the sliding minimum (minHead..minTail);
+    Glossary: the sliding minimum is the minimum of the gains from minStart to the newest (the
+    start moves up to keep at most minWindow of them, never back); it is held as two stacks over
+    the ring minValues: the older part [minStart, minFrontEnd) with its minima towards the newest
+    in minSuffix, the newer part with its running minimum minBackMin;
     heldMinimum is a gain that a shortened lag skipped and the next step must still honour;
     shrinkCountdown keeps an old, longer hold in force after the window shrinks.
 
@@ -71,9 +125,28 @@ public:
     void reset() noexcept;
     /** One sample: `level` is the absolute level entering the delay; returns the new gain. */
     float step (float level) noexcept;
+    /** n samples at once: gains[i] = step (levels[i]), stage by stage over pieces of the run.
+        levels and gains may be the same array. */
+    void process (const float* levels, float* gains, int n) noexcept;
+    /** The same run without the smoothed depth, for an envelope whose depth factor stays 0 (its
+        release time is then `releaseMs` whatever the depth, so the gains are the same);
+        `depthDb` stands still. */
+    void processWithoutDepth (const float* levels, float* gains, int n) noexcept;
 
-    /** The gain in dB (at least -120), cached by its linear value; used for the readout. */
-    float readoutDb (float gain) noexcept { return toDb (gain, readoutKey, readoutValue); }
+    /** Delays n samples of each channel through `delayLine` and multiplies them by that channel's
+        gains (in place, one gain per sample); numChannels at most the delay line's. */
+    void delayAndApply (float* const* channels, const float* const* gains, int numChannels, int n) noexcept;
+
+    /** 20 log10 of a gain, at least -120 dB, without the library's logarithm: within 2e-5 dB of
+        it (a few units in the last place of the float result). Real-time safe. */
+    static float fastDecibels (float gain) noexcept;
+
+    /** The gain in dB (at least -120), for the reduction readout: by fastDecibels(), or by the
+        library's logarithm (cached by its linear value) while referenceArithmetic is set. */
+    float readoutDb (float gain) noexcept
+    {
+        return referenceArithmetic ? toDb (gain, readoutKey, readoutValue) : fastDecibels (gain);
+    }
     /** Copies the signal state of another envelope of the same size (not the delay line, rate,
         target or release settings). */
     void copyStateFrom (const GainEnvelope& other) noexcept;
@@ -85,11 +158,12 @@ public:
 
     // Sliding minimum
     std::vector<float> minValues;
-    std::vector<std::int64_t> minStamps;
+    std::vector<float> minSuffix;
     int minCapacity = 0;
     int minWindow = 1;
-    int minHead = 0;
-    int minTail = 0;
+    std::int64_t minStart = 0;
+    std::int64_t minFrontEnd = 0;
+    float minBackMin;
     std::int64_t minClock = 0;
 
     BoxFilter boxA;
@@ -115,8 +189,19 @@ public:
     float depthFactor = 0.0f;
     float depthDb = 0.0f;
     float depthCoefficient = 0.999f;
+    /** When set, the smoothed depth and the readout take the library's logarithm of the gain and
+        the depth's stretch of the release time divides by its 3 dB step, as the engine computed
+        them before (the reference for tests); otherwise fastDecibels() and a multiplication by
+        the reciprocal, which move the release time by less than one part in 10^5 and the gain and
+        its readout by less than 1e-4 dB. */
+    bool referenceArithmetic = false;
+    /** The release time of the last releasing step (ms; NaN until then). */
     float cachedReleaseMs;
+    /** The one-pole release coefficient, exp(-1 / (rate x t x 0.001)) in single precision, and
+        the range of release times t (ms) that give exactly this coefficient (NaN: none). */
     float releaseCoefficient = 0.0f;
+    float releaseRangeLowMs;
+    float releaseRangeHighMs;
 
     float currentKey;
     float currentValue = 0.0f;
@@ -127,56 +212,44 @@ public:
     void clearReleaseCache() noexcept;
 
 private:
-    static float toDb (float gain, float& key, float& value) noexcept;
-    float slidingMinimum (float r) noexcept;
+    struct ReleaseCache
+    {
+        float coefficient;
+        float lowMs;
+        float highMs;
+    };
 
-    // Queue positions count up without wrapping; pulled back by whole capacities long before
-    // they could overflow.
-    static constexpr int positionRebaseThreshold = 1 << 30;
+    static float toDb (float gain, float& key, float& value) noexcept;
+    static ReleaseCache releaseCacheFor (double rate, float releaseTimeMs) noexcept;
+    template <bool tracksDepth>
+    void run (const float* levels, float* gains, int n) noexcept;
+    void laggedGains (const float* levels, float* gains, int n) noexcept;
+    void slidingMinimum (float* gains, int n) noexcept;
+    void smooth (float* gains, int n) noexcept;
+    template <bool tracksDepth>
+    void follow (const float* smoothed, float* gains, int n) noexcept;
+    template <bool tracksDepth, bool reference>
+    void follow (const float* smoothed, float* gains, int n) noexcept;
+
     static constexpr double msPerSecond = 1000.0;
 
+    static constexpr int pieceLength = 256; // samples per stage pass of a run
+
     int maxWindowSize = 2;
+    std::vector<float> delayScratch; // the first outputs of a delayed run
     int minMask = 0;
     int gainMask = 0;
 };
 
-// The per-sample path is inline so that the engine's loops can keep it in registers.
-inline float BoxFilter::process (float x) noexcept
+/** A channel's gain under Stereo Link: the linked gain mixed in dB with the channel's own,
+    link 1 giving the linked gain alone, link 0 the channel's own. */
+inline float linkGains (float linkedGain, float channelGain, float link) noexcept
 {
-    sum += (double) x - (double) ring[(size_t) ((writeIndex - length) & mask)];
-    ring[(size_t) writeIndex] = x;
-    writeIndex = (writeIndex + 1) & mask;
-
-    if (sum == cachedSum)
-        return cachedMean;
-
-    cachedSum = sum;
-    cachedMean = (float) (sum / length);
-    return cachedMean;
-}
-
-inline float GainEnvelope::slidingMinimum (float r) noexcept
-{
-    while (minTail != minHead && r <= minValues[(size_t) ((minTail - 1) & minMask)])
-        --minTail;
-
-    minValues[(size_t) (minTail & minMask)] = r;
-    minStamps[(size_t) (minTail & minMask)] = minClock;
-    ++minTail;
-
-    while (minClock - minStamps[(size_t) (minHead & minMask)] >= minWindow)
-        ++minHead;
-
-    ++minClock;
-
-    if (minHead >= positionRebaseThreshold)
-    {
-        const auto shift = minHead & ~minMask;
-        minHead -= shift;
-        minTail -= shift;
-    }
-
-    return minValues[(size_t) (minHead & minMask)];
+    if (link >= 1.0f)
+        return linkedGain;
+    if (channelGain == linkedGain && linkedGain > 0.0f && std::isfinite (linkedGain))
+        return linkedGain;
+    return linkedGain * std::pow (channelGain / linkedGain, 1.0f - link);
 }
 
 inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
@@ -188,45 +261,32 @@ inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
     value = gain > 0.0f ? std::max (minimumDb, 20.0f * std::log10 (gain)) : minimumDb;
     return value;
 }
-
-inline float GainEnvelope::step (float level) noexcept
+inline float GainEnvelope::fastDecibels (float gain) noexcept
 {
-    const auto g = level > target ? target / level : 1.0f;
+    // Zero, negatives, denormals and NaN: far below -120 dB, or meaningless.
+    if (! (gain >= std::numeric_limits<float>::min()))
+        return minimumDb;
 
-    gainRing[(size_t) gainWrite] = g;
-    auto r = gainRing[(size_t) ((gainWrite - gainLag) & gainMask)];
-    r = std::min (r, heldMinimum);
-    heldMinimum = 1.0f;
-    gainWrite = (gainWrite + 1) & gainMask;
+    // gain = 2^e m with m in [1, 2); ln m = ln c + ln (1 + r) with c the lower edge of m's table
+    // bucket and r = m / c - 1 in [0, 1/64), whose series to r^5 leaves less than 3e-12.
+    constexpr std::uint32_t mantissaBits = 0x7fffff, exponentOfOne = 127u << 23;
+    constexpr int fractionBits = 23;
+    std::uint32_t bits;
+    std::memcpy (&bits, &gain, sizeof (bits));
+    const auto exponent = (int) (bits >> fractionBits) - 127;
+    const auto bucket = (int) ((bits >> (fractionBits - logTableBits)) & (logTableSize - 1));
+    const auto mantissaField = (bits & mantissaBits) | exponentOfOne;
+    float m;
+    std::memcpy (&m, &mantissaField, sizeof (m));
 
-    const auto m = slidingMinimum (r);
-    minOutput = m;
+    const auto r = (double) m * logTableInverse[bucket] - 1.0;
+    const auto r2 = r * r;
+    constexpr double c3 = 1.0 / 3.0, c4 = 1.0 / 4.0, c5 = 1.0 / 5.0;
+    const auto series = (r - 0.5 * r2) + r2 * r * (c3 - c4 * r + c5 * r2);
 
-    if (shrinkCountdown > 0 && --shrinkCountdown == 0)
-        minWindow = std::max (1, window + 1);
-
-    const auto s = boxB.process (boxA.process (m));
-
-    if (current > s)
-    {
-        current = s;
-        return current;
-    }
-
-    const auto d = toDb (current, currentKey, currentValue);
-    depthDb = -d + (depthDb + d) * depthCoefficient;
-
-    constexpr float depthStepDb = 3.0f;
-    constexpr float maximumStretch = 3.0f;
-    const auto t = (std::clamp (depthDb / depthStepDb, 0.0f, maximumStretch) * depthFactor + 1.0f) * releaseMs;
-
-    if (! (t == cachedReleaseMs))
-    {
-        cachedReleaseMs = t;
-        releaseCoefficient = t <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (rate * t / msPerSecond));
-    }
-
-    current = s + (current - s) * releaseCoefficient;
-    return current;
+    constexpr double ln2 = 0.69314718055994530942;
+    constexpr double decibelsPerNeper = 8.6858896380650365530; // 20 / ln 10
+    const auto db = (float) (decibelsPerNeper * ((double) exponent * ln2 + logTableLog[bucket] + series));
+    return std::max (minimumDb, db);
 }
 } // namespace tarvo

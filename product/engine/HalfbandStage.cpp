@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+#include <immintrin.h>
+#define TARVO_SIXTEEN_LANES 1
+#else
+#define TARVO_SIXTEEN_LANES 0
+#endif
+
 namespace tarvo
 {
 namespace
@@ -22,13 +29,13 @@ namespace
     // blocks of 4, then single samples. `pairSum (i, j)` returns the four-lane sum of the two input
     // samples that tap 2j pairs for outputs i..i+3, and `pairSumScalar` the same for one output.
     template <typename PairSum, typename PairSumScalar, typename Emit, typename EmitScalar>
-    void runSymmetricFir (int n, int halfTaps, const Float4* packed, const float* taps, PairSum pairSum,
+    void runSymmetricFir (int start, int n, int halfTaps, const Float4* packed, const float* taps, PairSum pairSum,
                           PairSumScalar pairSumScalar, Emit emit, EmitScalar emitScalar) noexcept
     {
         constexpr int lanes = 4;
         constexpr int blocks = 4;
         const auto zero = Float4::expand (0.0f);
-        int i = 0;
+        int i = start;
 
         for (; i + lanes * blocks <= n; i += lanes * blocks)
         {
@@ -58,6 +65,33 @@ namespace
             emitScalar (i, acc);
         }
     }
+
+#if TARVO_SIXTEEN_LANES
+    constexpr int wideLanes = 16;
+    constexpr int wideBlocks = 4;
+    constexpr int wideGroup = wideLanes * wideBlocks;
+
+    // The sums of runSymmetricFir for 64 consecutive outputs, sixteen per register: every lane adds
+    // the same products in the same order (no fused multiply-add), so the results are identical.
+    // `lower` and `upper` point at the two samples that tap 2j pairs for the first output.
+    __attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) inline void
+    symmetricFirGroup (int halfTaps, const float* taps, const float* lower, const float* upper, __m512* sums) noexcept
+    {
+        for (int b = 0; b < wideBlocks; ++b)
+            sums[b] = _mm512_setzero_ps();
+
+        for (int j = 0; j <= halfTaps; ++j)
+        {
+            const auto c = _mm512_set1_ps (taps[2 * j]);
+            for (int b = 0; b < wideBlocks; ++b)
+            {
+                const auto pair = _mm512_add_ps (_mm512_loadu_ps (lower + wideLanes * b - j),
+                                                 _mm512_loadu_ps (upper + wideLanes * b + j));
+                sums[b] = _mm512_add_ps (sums[b], _mm512_mul_ps (c, pair));
+            }
+        }
+    }
+#endif
 } // namespace
 
 void packBroadcast (const std::vector<float>& coefficients, std::vector<Float4>& packed, Float4& centre)
@@ -159,8 +193,9 @@ void HalfbandStage::interpolate (int channel, const float* input, int n) noexcep
     for (int i = 0; i < n; ++i)
         history[kept + i] = 2.0f * input[i];
 
+    const auto done = interpolateSixteen (history, out, n);
     runSymmetricFir (
-        n, K, packedUp.data(), h,
+        done, n, K, packedUp.data(), h,
         [history, kept] (int i, int j) { return loadFloat4 (history + kept + i - j) + loadFloat4 (history + i + j); },
         [history, kept] (int i, int j) { return history[kept + i - j] + history[i + j]; },
         [this, out, history, K] (int i, Float4 even)
@@ -196,8 +231,9 @@ void HalfbandStage::decimate (int channel, float* destination, int n) noexcept
     }
 
     // e[m - l] = even[keptEven + m - l], e[m - 2K - 1 + l] = even[m + l], o[m - K - 1] = odd[m].
+    const auto done = decimateSixteen (even, odd, destination, n);
     runSymmetricFir (
-        n, K, packedDown.data(), h,
+        done, n, K, packedDown.data(), h,
         [even, keptEven] (int m, int l) { return loadFloat4 (even + keptEven + m - l) + loadFloat4 (even + m + l); },
         [even, keptEven] (int m, int l) { return even[keptEven + m - l] + even[m + l]; },
         [this, destination, odd] (int m, Float4 sum)
@@ -206,5 +242,80 @@ void HalfbandStage::decimate (int channel, float* destination, int n) noexcept
 
     std::copy (even + n, even + n + keptEven, even);
     std::copy (odd + n, odd + n + keptOdd, odd);
+}
+
+// Sixteen outputs per register where the CPU has AVX-512, in groups of 64; the rest is left to
+// the four-lane loops.
+#if TARVO_SIXTEEN_LANES
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+#endif
+int HalfbandStage::interpolateSixteen (const float* history, float* out, int n) noexcept
+{
+#if TARVO_SIXTEEN_LANES
+    if (! cpuHasAvx512())
+        return 0;
+
+    const auto K = halfTapsUp;
+    const auto kept = 2 * K + 1;
+    const auto centre = _mm512_set1_ps (coefficientsUp[(size_t) (2 * K + 1)]);
+    // Even outputs are the sums, odd ones the centre tap times the delayed input, interleaved.
+    const auto firstHalf = _mm512_set_epi32 (23, 22, 21, 20, 7, 6, 5, 4, 19, 18, 17, 16, 3, 2, 1, 0);
+    const auto secondHalf = _mm512_set_epi32 (31, 30, 29, 28, 15, 14, 13, 12, 27, 26, 25, 24, 11, 10, 9, 8);
+
+    int i = 0;
+    for (; i + wideGroup <= n; i += wideGroup)
+    {
+        __m512 sums[wideBlocks];
+        symmetricFirGroup (K, coefficientsUp.data(), history + kept + i, history + i, sums);
+
+        for (int b = 0; b < wideBlocks; ++b)
+        {
+            const auto k = i + wideLanes * b;
+            const auto odd = _mm512_mul_ps (centre, _mm512_loadu_ps (history + K + 1 + k));
+            constexpr __mmask16 allLanes = 0xffff;
+            const auto low = _mm512_mask_unpacklo_ps (odd, allLanes, sums[b], odd);
+            const auto high = _mm512_mask_unpackhi_ps (odd, allLanes, sums[b], odd);
+            _mm512_storeu_ps (out + 2 * k, _mm512_permutex2var_ps (low, firstHalf, high));
+            _mm512_storeu_ps (out + 2 * k + wideLanes, _mm512_permutex2var_ps (low, secondHalf, high));
+        }
+    }
+    return i;
+#else
+    juce::ignoreUnused (history, out, n);
+    return 0;
+#endif
+}
+
+#if TARVO_SIXTEEN_LANES
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+#endif
+int HalfbandStage::decimateSixteen (const float* even, const float* odd, float* destination, int n) noexcept
+{
+#if TARVO_SIXTEEN_LANES
+    if (! cpuHasAvx512())
+        return 0;
+
+    const auto K = halfTapsDown;
+    const auto keptEven = 2 * K + 1;
+    const auto centre = _mm512_set1_ps (coefficientsDown[(size_t) (2 * K + 1)]);
+
+    int m = 0;
+    for (; m + wideGroup <= n; m += wideGroup)
+    {
+        __m512 sums[wideBlocks];
+        symmetricFirGroup (K, coefficientsDown.data(), even + keptEven + m, even + m, sums);
+
+        for (int b = 0; b < wideBlocks; ++b)
+        {
+            const auto k = m + wideLanes * b;
+            const auto centreTerm = _mm512_mul_ps (centre, _mm512_loadu_ps (odd + k));
+            _mm512_storeu_ps (destination + k, _mm512_add_ps (sums[b], centreTerm));
+        }
+    }
+    return m;
+#else
+    juce::ignoreUnused (even, odd, destination, n);
+    return 0;
+#endif
 }
 } // namespace tarvo

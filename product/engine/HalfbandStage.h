@@ -71,5 +71,7 @@ public:
 
 private:
     void pointAtOwnOutput() noexcept;
+    int interpolateSixteen (const float* history, float* out, int n) noexcept;
+    int decimateSixteen (const float* even, const float* odd, float* destination, int n) noexcept;
 };
 } // namespace tarvo

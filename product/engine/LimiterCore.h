@@ -1,29 +1,39 @@
 #pragma once
 
-#include "product/engine/ClipLowpass.h"
-#include "product/engine/GainEnvelope.h"
+#include "product/engine/CatchStage.h"
+#include "product/engine/CeilingPath.h"
+#include "product/engine/ClipStage.h"
+#include "product/engine/Dither.h"
+#include "product/engine/LatencyFade.h"
+#include "product/engine/MainLimiter.h"
+#include "product/engine/MeterFeed.h"
 #include "product/engine/Oversampler.h"
-#include "product/engine/TruePeakDetector.h"
+
+#include <vector>
 
 namespace tarvo
 {
-/** The limiter's DSP units, owned by the processor through one allocation at construction.
+/** The limiter's stages in chunk order, owned by the processor through one allocation at
+    construction, with the per-sample records that the meter feed reads.
 
-    The main limiter (oversampler, linked and per-channel envelopes at the oversampled rate, the
-    clip low-pass) and the catch stage (true-peak detector, linked and per-channel envelopes at
-    the host rate). The linked envelope of each stage carries the audio of both channels through
-    its delay line; the per-channel envelopes only compute gains.
+    inputPeak: per host sample, the input level after Gain (linear); reductionDb: per host sample,
+    the total gain reduction of the main and catch stages (dB, 0 or negative); fadeGains: the
+    latency-change fade's gain per host sample.
 */
 struct LimiterCore
 {
-    static constexpr int maxChannels = 2;
-
+    CeilingPath ceilingPath;
     Oversampler oversampler;
-    GainEnvelope mainLinked;
-    GainEnvelope mainChannel[maxChannels];
-    ClipLowpass clipLowpass;
-    TruePeakDetector detector;
-    GainEnvelope catchLinked;
-    GainEnvelope catchChannel[maxChannels];
+    ClipStage clipStage;
+    MainLimiter mainLimiter;
+    CatchStage catchStage;
+    LatencyFade fade;
+    /** The output: ceiling restore, clamp and dither, with its own juce::Random. */
+    Dither output;
+    MeterFeed meterFeed;
+
+    std::vector<float> inputPeak;
+    std::vector<float> reductionDb;
+    std::vector<float> fadeGains;
 };
 } // namespace tarvo

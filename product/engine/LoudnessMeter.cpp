@@ -199,11 +199,65 @@ float LoudnessMeter::truePeakOfChannel (int channel, const float* x, int n, floa
             continue;
         }
 
+        if (end - start == truePeakGroup && truePeakOfGroup (channel, x + start, peak))
+            continue;
+
         for (int i = start; i < end; ++i)
             peak = std::max (peak, truePeakSample (channel, x[i]));
     }
 
     return peak;
+}
+
+// A whole group at once where the CPU has AVX-512: sixteen samples side by side, one register per
+// phase, each lane summing its taps in the same order as truePeakSample; the largest magnitude of
+// a set does not depend on the order it is searched in. Returns false (doing nothing) without it.
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+#endif
+bool LoudnessMeter::truePeakOfGroup (int channel, const float* x, float& peak) noexcept
+{
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+    static_assert (truePeakGroup == 16 && truePeakTaps == 16, "one register per phase holds a group");
+    if (! cpuHasAvx512())
+        return false;
+
+    auto& ring = truePeakRing[(size_t) channel];
+    auto& pos = truePeakPos[(size_t) channel];
+
+    // The 15 samples before the group, oldest first, then the group.
+    float window[truePeakTaps - 1 + truePeakGroup];
+    std::copy_n (ring.data() + pos + 1, truePeakTaps - 1, window);
+    std::copy_n (x, truePeakGroup, window + truePeakTaps - 1);
+
+    const auto signBits = _mm512_set1_epi32 (0x7fffffff);
+    auto largest = _mm512_setzero_ps();
+    for (int p = 0; p < truePeakPhases; ++p)
+    {
+        auto sum = _mm512_setzero_ps();
+        for (int q = 0; q < truePeakTaps; ++q)
+            sum = _mm512_add_ps (sum,
+                                 _mm512_mul_ps (_mm512_set1_ps (truePeakTableByTap[(size_t) (truePeakPhases * q + p)]),
+                                                _mm512_loadu_ps (window + truePeakTaps - 1 - q)));
+        const auto magnitude = _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (sum), signBits));
+        largest = _mm512_mask_max_ps (largest, 0xffff, largest, magnitude);
+    }
+    alignas (64) float values[truePeakGroup];
+    _mm512_store_ps (values, largest);
+    for (auto v : values)
+        peak = std::max (peak, v);
+
+    for (int i = 0; i < truePeakGroup; ++i)
+    {
+        ring[(size_t) pos] = x[i];
+        ring[(size_t) (pos + truePeakTaps)] = x[i];
+        pos = (pos + 1) & (truePeakTaps - 1);
+    }
+    return true;
+#else
+    juce::ignoreUnused (channel, x, peak);
+    return false;
+#endif
 }
 
 float LoudnessMeter::truePeakSample (int channel, float x) noexcept

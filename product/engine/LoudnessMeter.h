@@ -125,6 +125,7 @@ public:
 private:
     float truePeakSample (int channel, float x) noexcept;
     float truePeakOfChannel (int channel, const float* x, int n, float peak) noexcept;
+    bool truePeakOfGroup (int channel, const float* x, float& peak) noexcept;
     void closeSubBlock() noexcept;
     double meanOfLast (int count) const noexcept;
     void updateIntegrated() noexcept;

@@ -1,5 +1,6 @@
 #include "product/engine/TruePeakDetector.h"
 
+#include "product/engine/Bs1770Interpolator.h"
 #include "product/engine/Float4.h"
 
 #include <algorithm>
@@ -94,7 +95,8 @@ void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
     auto* out = peaks.data();
     const auto zero = Float4::expand (0.0f);
 
-    int j = interpolateWide (x, n, channel);
+    int j = interpolateSixteen (x, n, channel);
+    j += interpolateWide (x + j, n - j, channel, j);
 
     for (; j + samplesPerStep <= n; j += samplesPerStep)
     {
@@ -172,7 +174,7 @@ void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
 #if TARVO_WIDE_TRUE_PEAK
 __attribute__ ((target ("avx")))
 #endif
-int TruePeakDetector::interpolateWide (const float* x, int n, int channel) noexcept
+int TruePeakDetector::interpolateWide (const float* x, int n, int channel, int firstOutput) noexcept
 {
 #if TARVO_WIDE_TRUE_PEAK
     if (! cpuHasAvx())
@@ -181,7 +183,7 @@ int TruePeakDetector::interpolateWide (const float* x, int n, int channel) noexc
     const auto* g8 = tables.sinc8x.data();
     const auto* g4 = tables.sinc4x.data();
     const auto* bs = tables.bs1770.data();
-    auto* out = peaks.data();
+    auto* out = peaks.data() + 2 * firstOutput;
 
     int j = 0;
 
@@ -230,6 +232,81 @@ int TruePeakDetector::interpolateWide (const float* x, int n, int channel) noexc
                                                                    Float4::abs (Float4::fromNative (published[s]))));
             out[2 * (j + s) + channel] = std::max (0.0f, maxLane (largest));
         }
+    }
+
+    return j;
+#else
+    juce::ignoreUnused (x, n, channel, firstOutput);
+    return 0;
+#endif
+}
+
+// Sixteen consecutive outputs side by side, one per lane of a sixteen-lane register, with one
+// accumulator per phase: each lane sees the same multiplications and additions in the same
+// order as above (no fused multiply-add), so the peaks are identical. Returns how many samples
+// it formed (0 without AVX-512).
+#if TARVO_WIDE_TRUE_PEAK
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+#endif
+int TruePeakDetector::interpolateSixteen (const float* x, int n, int channel) noexcept
+{
+#if TARVO_WIDE_TRUE_PEAK
+    if (! cpuHasAvx512())
+        return 0;
+
+    constexpr int lanes = 16;
+    const auto* g8 = tables.sinc8x.data();
+    const auto* g4 = tables.sinc4x.data();
+    const auto* bs = tables.bs1770.data();
+    const auto signBits = _mm512_set1_epi32 (0x7fffffff);
+    auto magnitude = [signBits] (__m512 v)
+    { return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (v), signBits)); };
+
+    int j = 0;
+    for (; j + lanes <= n; j += lanes)
+    {
+        __m512 eighth[sinc8xPhases], quarter[sinc4xPhases], published[bs1770Phases];
+        for (auto& acc : eighth)
+            acc = _mm512_setzero_ps();
+        for (int p = 0; p < sinc4xPhases; ++p)
+            quarter[p] = published[p] = _mm512_setzero_ps();
+
+        for (int m = 0; m < sinc8xTapsPerPhase; ++m)
+        {
+            const auto v = _mm512_loadu_ps (x + j - m);
+            for (int p = 0; p < sinc8xPhases; ++p)
+                eighth[p] = _mm512_add_ps (eighth[p], _mm512_mul_ps (_mm512_set1_ps (g8[sinc8xPhases * m + p]), v));
+        }
+
+        for (int q = 0; q < sinc4xTapsPerPhase; ++q)
+        {
+            const auto v = _mm512_loadu_ps (x + j - sinc4xFirstTapOffset - q);
+            for (int p = 0; p < sinc4xPhases; ++p)
+                quarter[p] = _mm512_add_ps (quarter[p], _mm512_mul_ps (_mm512_set1_ps (g4[sinc4xPhases * q + p]), v));
+        }
+
+        for (int r = 0; r < bs1770Taps; ++r)
+        {
+            const auto v = _mm512_loadu_ps (x + j - bs1770FirstTapOffset - r);
+            for (int p = 0; p < bs1770Phases; ++p)
+                published[p] = _mm512_add_ps (published[p], _mm512_mul_ps (_mm512_set1_ps (bs[4 * r + p]), v));
+        }
+
+        constexpr __mmask16 allLanes = 0xffff;
+        auto largest = _mm512_setzero_ps();
+        auto raise = [&largest] (__m512 v) { largest = _mm512_mask_max_ps (largest, allLanes, largest, v); };
+        for (auto acc : eighth)
+            raise (magnitude (acc));
+        for (int p = 0; p < sinc4xPhases; ++p)
+        {
+            raise (magnitude (quarter[p]));
+            raise (magnitude (published[p]));
+        }
+
+        alignas (64) float values[lanes];
+        _mm512_store_ps (values, largest);
+        for (int s = 0; s < lanes; ++s)
+            peaks[(size_t) (2 * (j + s) + channel)] = values[s];
     }
 
     return j;

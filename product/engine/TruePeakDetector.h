@@ -67,6 +67,7 @@ private:
     int maxBlock = 0;
 
     void interpolate (const float* x, int n, int channel) noexcept;
-    int interpolateWide (const float* x, int n, int channel) noexcept;
+    int interpolateWide (const float* x, int n, int channel, int firstOutput) noexcept;
+    int interpolateSixteen (const float* x, int n, int channel) noexcept;
 };
 } // namespace tarvo

@@ -1,12 +1,18 @@
 // The built bundle's editor, opened and closed by a host in real windows (Xvfb when there is no display).
 #include "tests/host/HostedBundle.h"
+#include "tests/support/BandSignal.h"
 #include "tests/support/DesktopHost.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 using halvex::test::pumpMessages;
+using halvex::test::pumpMessagesUntil;
 
 /** A host's window around a plug-in view. */
 struct HostWindow : juce::Component
@@ -115,4 +121,76 @@ TEST (HostedEditor, TwoInstancesShowTheirEditorsAtOnce)
         pumpMessages (40);
     }
     closeEditor (*second, b);
+}
+
+TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRunsOnAnotherThread)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    auto plugin = halvex::test::loadBuiltPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    // The host's audio thread: music through the limiter until told to stop.
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocksDone { 0 };
+    std::atomic<bool> outputFinite { true };
+    std::thread audio (
+        [&]
+        {
+        halvex::test::Band band (sampleRate);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                band.next();
+                buffer.setSample (0, i, band.sample (0));
+                buffer.setSample (1, i, band.sample (1));
+            }
+            plugin->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        outputFinite = false;
+            ++blocksDone;
+        }
+    });
+
+    /** Lets the message loop run until the audio thread has done some more blocks, so that every
+        step below overlaps with processing however the threads are scheduled. */
+    auto whileAudioRuns = [&blocksDone]
+    {
+        const auto target = blocksDone.load() + 8;
+        return pumpMessagesUntil ([&] { return blocksDone.load() >= target; });
+    };
+
+    // Sizes a host may give the view: the design size, 0.75 and 2 times it.
+    const juce::Point<int> sizes[] = { { 615, 450 }, { 1640, 1200 }, { 820, 600 } };
+    for (int round = 0; round < 4; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        {
+            HostWindow window (*editor);
+            EXPECT_TRUE (whileAudioRuns()) << round;
+            for (const auto size : sizes)
+            {
+                editor->setSize (size.x, size.y);
+                window.setSize (size.x, size.y);
+                EXPECT_TRUE (whileAudioRuns()) << round;
+                EXPECT_EQ (editor->getWidth(), size.x) << round;
+                EXPECT_EQ (editor->getHeight(), size.y) << round;
+            }
+        }
+        closeEditor (*plugin, editor);
+        EXPECT_TRUE (whileAudioRuns()) << round;
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (outputFinite.load());
+    EXPECT_GT (blocksDone.load(), 4 * 5 * 8);
+    plugin->releaseResources();
 }

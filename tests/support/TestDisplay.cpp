@@ -163,4 +163,6 @@ void ensureDisplay()
     runQuietly ("xprop -root -f WM_STATE 32c -set WM_STATE 0");
     runQuietly ("xprop -root -f WM_PROTOCOLS 32a -set WM_PROTOCOLS WM_DELETE_WINDOW");
 }
+
+bool usesPrivateDisplay() { return xvfbPid > 0; }
 } // namespace halvex::test

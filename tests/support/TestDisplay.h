@@ -26,4 +26,8 @@ PrivateDisplay startPrivateDisplay();
     process (stopped at exit, and ended by the kernel when the process dies) and points DISPLAY
     at it. Also creates the window-manager atoms that JUCE expects on a bare server. Main thread. */
 void ensureDisplay();
+
+/** True when ensureDisplay started a private Xvfb for this process (DISPLAY was unset), so that
+    synthetic input can't disturb anyone else's display. */
+bool usesPrivateDisplay();
 } // namespace halvex::test

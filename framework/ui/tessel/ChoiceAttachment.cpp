@@ -40,6 +40,7 @@ ChoiceAttachment::ChoiceAttachment (GlassDropdown& dropdownToDrive, juce::AudioP
     };
 
     d.setTitle (parameter->getName (titleLength));
+    valueChanged(); // now, even when the attachment's first update comes later (built off the message thread)
     attachment.sendInitialUpdate();
 }
 

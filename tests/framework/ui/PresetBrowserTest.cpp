@@ -310,6 +310,27 @@ TEST_F (PresetBrowserTest, ReturnLoadsTheSelectionAndAsksToCloseAndEscapeOnlyAsk
     EXPECT_EQ (presets().getLoadedPresetName(), chosen);
 }
 
+TEST_F (PresetBrowserTest, ReturnRightAfterTypingLoadsWhatTheTypedTextMatches)
+{
+    // Text pasted and Return pressed before the editor's posted change message runs.
+    open();
+    press (juce::KeyPress::downKey);
+    browser->searchBox->insertTextAtCaret ("punchy drums");
+    ASSERT_TRUE (press (juce::KeyPress::returnKey));
+    EXPECT_EQ (presets().getLoadedPresetName(), "Punchy Drums");
+
+    // The arrow keys, too, walk the rows of the text as typed.
+    browser->searchBox->setText ({}, false);
+    browser->searchBox->insertTextAtCaret ("safe");
+    std::vector<int> matches;
+    for (const auto& row : presets().buildBrowserRows ("safe"))
+        if (row.presetIndex >= 0)
+            matches.push_back (row.presetIndex);
+    ASSERT_GE (matches.size(), 2u);
+    press (juce::KeyPress::downKey);
+    EXPECT_EQ (browser->selectedPreset, matches[1]);
+}
+
 TEST_F (PresetBrowserTest, ASearchWithoutMatchesShowsOnlyItsHeadingAndReturnLoadsNothing)
 {
     open();

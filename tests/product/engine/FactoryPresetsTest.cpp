@@ -84,3 +84,36 @@ TEST_F (FactoryPresetsTest, StreamingSafeAfterPodcastVoiceReturnsUnlistedValuesT
     EXPECT_NEAR (plain (tarvo::ids::style), 0.0f, 1e-4f);
     EXPECT_NEAR (plain (tarvo::ids::gain), 2.0f, 1e-4f);
 }
+
+TEST_F (FactoryPresetsTest, DescriptionsReadExactlyAsWritten)
+{
+    // The browser searches and shows these texts word for word.
+    const char* descriptions[] = {
+        "Gently lifts the mix by 2 dB and keeps true peaks under -1 dBTP, the usual safety margin for streaming. "
+        "How loud it ends up depends on the level of your mix.",
+        "For a mix that arrives around -18 LUFS: +4 dB gets it near -14 LUFS, a common streaming level. "
+        "A limiter cannot set loudness by itself, so check your LUFS meter and adjust Gain.",
+        "Loud and dense: +6 dB into a fast Loud-style limiter with a -1 dBTP ceiling. "
+        "Best on a mix around -14 LUFS or quieter; hotter mixes will sound crushed.",
+        "Transparent +4 dB with 16-bit dither for a CD or 16-bit file. Dither is applied after the limiter. "
+        "Ceiling -1 dBTP leaves room for converters.",
+        "For spoken word around -20 LUFS: +4 dB with the gentle Safe style gets it near -16 LUFS, "
+        "the usual podcast level. Check your LUFS meter and adjust Gain.",
+        "Catches the occasional loud peak on a vocal: +3 dB of gentle Safe-style limiting under a -1 dBTP ceiling. "
+        "Level depends on your input.",
+        "Keeps the hit of the drums: +5 dB with the Punchy style and a fast 30 ms release. "
+        "The more level you feed it, the harder it works.",
+        "Lighter than Punchy Drums: +2 dB, fast 40 ms release, just trims the loudest hits on a drum bus.",
+        "Safe, slow limiting for a bus or a full mix: +2 dB and a 200 ms release. Level depends on your input.",
+    };
+
+    const auto presets = tarvo::TarvoProcessor::createFactoryPresets();
+    ASSERT_EQ (presets.size(), std::size (descriptions));
+    for (size_t i = 0; i < presets.size(); ++i)
+        EXPECT_EQ (presets[i].description, juce::String (descriptions[i])) << presets[i].name;
+
+    // The manager lists the same texts.
+    tarvo::TarvoProcessor processor;
+    for (size_t i = 0; i < presets.size(); ++i)
+        EXPECT_EQ (processor.presetManager.entries[i].description, juce::String (descriptions[i]));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -157,6 +158,92 @@ TEST (GainEnvelope, ReleaseTimeStretchesWithSmoothedDepthOnlyWhenItHasADepthFact
     }
 }
 
+namespace
+{
+// The release coefficient as the release step defines it.
+float releaseCoefficientFor (double envelopeRate, float releaseMs)
+{
+    return releaseMs <= 0.0f ? 0.0f : (float) std::exp (-1.0 / (envelopeRate * releaseMs / 1000.0));
+}
+} // namespace
+
+// The coefficient is cached for the range of release times that round to it; a release time
+// anywhere in that range must give exactly the cached coefficient, at every rate the engine uses.
+TEST (GainEnvelope, EveryReleasingStepUsesExactlyTheCoefficientOfItsReleaseTime)
+{
+    for (auto envelopeRate : { 44100.0, 48000.0, 88200.0, 192000.0, 705600.0, 768000.0, 3072000.0 })
+        for (auto releaseMs : { 0.4f, 1.0f, 25.0f, 80.0f, 1000.0f, 2000.0f })
+        {
+            tarvo::GainEnvelope envelope;
+            envelope.prepare (envelopeRate, 64, 1);
+            envelope.resize (16, 16);
+            envelope.reset();
+            envelope.releaseMs = releaseMs;
+            envelope.depthFactor = 1.0f;
+            // A 5 ms depth smoothing sweeps the release time over its whole stretch quickly.
+            envelope.depthCoefficient = (float) std::exp (-1.0 / (envelopeRate * 0.005));
+
+            juce::Random random (3);
+            auto widest = 0.0;
+            for (int i = 0; i < 20000; ++i)
+            {
+                const auto before = envelope.cachedReleaseMs;
+                envelope.step (random.nextFloat() < 0.02f ? 20.0f * random.nextFloat() : 0.5f);
+                const auto t = envelope.cachedReleaseMs;
+                if (std::isnan (t) || t == before)
+                    continue;
+
+                ASSERT_EQ (envelope.releaseCoefficient, releaseCoefficientFor (envelopeRate, t))
+                    << envelopeRate << " Hz, " << t << " ms";
+
+                const auto low = envelope.releaseRangeLowMs, high = envelope.releaseRangeHighMs;
+                ASSERT_TRUE (low <= t && t <= high);
+                for (auto inside : { low, high, 0.5f * (low + high) })
+                    ASSERT_EQ (releaseCoefficientFor (envelopeRate, inside), envelope.releaseCoefficient)
+                        << envelopeRate << " Hz, " << inside << " ms in [" << low << ", " << high << "]";
+                widest = std::max (widest, (double) (high - low) / t);
+            }
+
+            // The range is wide enough to spare most exponentials.
+            EXPECT_GT (widest, 1e-6) << envelopeRate << " Hz, " << releaseMs << " ms";
+        }
+}
+
+TEST (GainEnvelope, RunsOfSamplesAndTheRunWithoutTheDepthGiveTheSameGainsAsSingleSteps)
+{
+    auto single = makeEnvelope ({ 56, 56 });
+    auto full = makeEnvelope ({ 56, 56 });
+    auto lean = makeEnvelope ({ 56, 56 });
+    for (auto* envelope : { &single, &full, &lean })
+    {
+        envelope->target = 0.98f;
+        envelope->releaseMs = 25.0f;
+    }
+
+    juce::Random random (9);
+    std::vector<float> levels (20000);
+    for (auto& level : levels)
+        level = random.nextFloat() < 0.05f ? 3.0f * random.nextFloat() : 0.5f * random.nextFloat();
+
+    std::vector<float> fullGains (levels.size()), leanGains (levels.size());
+    for (size_t start = 0; start < levels.size(); start += 777)
+    {
+        const auto n = (int) std::min ((size_t) 777, levels.size() - start);
+        full.process (levels.data() + start, fullGains.data() + start, n);
+        lean.processWithoutDepth (levels.data() + start, leanGains.data() + start, n);
+    }
+
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const auto gain = single.step (levels[i]);
+        ASSERT_EQ (fullGains[i], gain) << i;
+        ASSERT_EQ (leanGains[i], gain) << i;
+    }
+    EXPECT_EQ (full.depthDb, single.depthDb);
+    EXPECT_GT (full.depthDb, 0.0f); // the full run tracks a depth that the lean one never needs
+    EXPECT_EQ (lean.depthDb, 0.0f);
+}
+
 TEST (GainEnvelope, CopiedStateContinuesExactlyLikeTheOriginal)
 {
     auto linked = makeEnvelope ({ 24, 40 });
@@ -200,4 +287,31 @@ TEST (BoxFilter, AveragesTheLastLengthSamples)
     EXPECT_FLOAT_EQ (box.process (0.3f), 0.1f);
     box.setLength (100);
     EXPECT_EQ (box.length, 7);
+}
+
+TEST (BoxFilter, TheMeanByReciprocalIsTheRoundedQuotientEvenBesideRoundingBoundaries)
+{
+    std::mt19937 rng (17);
+    std::uniform_int_distribution<int> lengths (1, 6000);
+    std::uniform_real_distribution<double> fractions (1.0e-9, 1.0);
+
+    auto check = [] (double sum, int length) {
+        ASSERT_EQ (tarvo::BoxFilter::meanOf (sum, length, 1.0 / length), (float) (sum / length))
+            << sum << " / " << length;
+    };
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto length = lengths (rng);
+        check (fractions (rng) * length, length);
+
+        // Right at, and a few units of the last place around, a point halfway between two floats.
+        const auto below = (float) fractions (rng);
+        const auto halfway = 0.5 * ((double) below + (double) std::nextafter (below, 2.0f));
+        auto sum = halfway * length;
+        for (int step = 0; step < 6; ++step)
+            sum = std::nextafter (sum, 0.0);
+        for (int step = 0; step < 12; ++step, sum = std::nextafter (sum, 1.0e9))
+            check (sum, length);
+    }
 }

@@ -1,7 +1,9 @@
 // The limiter engine driven through the processor, as the framework drives it.
 
-#include "product/engine/LimiterCore.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/product/engine/EngineProbe.h"
+#include "tests/product/engine/LimiterHarness.h"
+#include "tests/product/engine/LimiterSignals.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/StillClock.h"
 
@@ -13,33 +15,7 @@
 
 namespace
 {
-using Signal = std::vector<std::vector<float>>; // [channel][sample]
-
-void setPlain (tarvo::TarvoProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-// Runs a signal through the processor in blocks of `blockSize` (the last may be shorter).
-Signal process (tarvo::TarvoProcessor& p, const Signal& input, int blockSize)
-{
-    Signal output = input;
-    const auto length = (int) input[0].size();
-    const auto channels = (int) input.size();
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += blockSize)
-    {
-        const auto n = std::min (blockSize, length - start);
-        juce::AudioBuffer<float> buffer (channels, n);
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
-        p.processBlock (buffer, midi);
-        for (int ch = 0; ch < channels; ++ch)
-            std::copy_n (buffer.getReadPointer (ch), n, output[(size_t) ch].begin() + start);
-    }
-    return output;
-}
+using namespace halvex::test;
 
 int peakIndex (const std::vector<float>& x)
 {
@@ -52,139 +28,6 @@ int peakIndex (const std::vector<float>& x)
 
 float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
 
-//==============================================================================
-// An independent true-peak meter: 16x polyphase interpolation with a 256-tap-per-phase
-// Kaiser-windowed sinc (beta 12), far longer than anything in the engine.
-class ReferenceTruePeakMeter
-{
-public:
-    static constexpr int phases = 16;
-    static constexpr int tapsPerPhase = 256;
-
-    ReferenceTruePeakMeter()
-    {
-        const int total = phases * tapsPerPhase;
-        const double beta = 12.0;
-        auto bessel = [] (double x)
-        {
-            double sum = 1.0, term = 1.0;
-            for (int k = 1; k < 50; ++k)
-            {
-                term *= (x / (2.0 * k)) * (x / (2.0 * k));
-                sum += term;
-            }
-            return sum;
-        };
-        table.resize ((size_t) total);
-        for (int p = 0; p < phases; ++p)
-        {
-            double sum = 0.0;
-            for (int m = 0; m < tapsPerPhase; ++m)
-            {
-                const double t = (m - tapsPerPhase / 2) + (double) p / phases; // distance in samples
-                const double sinc = std::abs (t) < 1e-12 ? 1.0
-                                                         : std::sin (juce::MathConstants<double>::pi * t)
-                                                               / (juce::MathConstants<double>::pi * t);
-                const double r = t / (tapsPerPhase / 2 + 1);
-                const double window = bessel (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / bessel (beta);
-                table[(size_t) (p * tapsPerPhase + m)] = sinc * window;
-                sum += sinc * window;
-            }
-            for (int m = 0; m < tapsPerPhase; ++m)
-                table[(size_t) (p * tapsPerPhase + m)] /= sum;
-        }
-    }
-
-    // The largest interpolated magnitude of x (ignoring the edges, where the filter runs off the signal).
-    double truePeak (const std::vector<float>& x, int from) const
-    {
-        double peak = 0.0;
-        const int half = tapsPerPhase / 2;
-        for (int i = std::max (from, half); i + half < (int) x.size(); ++i)
-            for (int p = 0; p < phases; ++p)
-            {
-                // value at time i + p / phases
-                double acc = 0.0;
-                const double* h = table.data() + p * tapsPerPhase;
-                for (int m = 0; m < tapsPerPhase; ++m)
-                    acc += h[m] * x[(size_t) (i + half - m)];
-                peak = std::max (peak, std::abs (acc));
-            }
-        return peak;
-    }
-
-private:
-    std::vector<double> table;
-};
-
-//==============================================================================
-enum class Kind
-{
-    noise,
-    square,
-    quarterTone,
-    nyquistTone,
-    drums,
-    music
-};
-
-Signal synthesise (Kind kind, double rate, int length, unsigned seed)
-{
-    Signal s (2, std::vector<float> ((size_t) length));
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    const auto pi = juce::MathConstants<double>::pi;
-    double phase = 0.3;
-    for (int i = 0; i < length; ++i)
-    {
-        float l = 0.0f, r = 0.0f;
-        switch (kind)
-        {
-            case Kind::noise:
-                l = uniform (rng);
-                r = uniform (rng);
-                break;
-            case Kind::square: l = r = ((i / 37) % 2 == 0) ? 0.9f : -0.9f; break;
-            case Kind::quarterTone: l = r = (float) std::sin (2 * pi * (0.25 * rate - 310.0) / rate * i + phase); break;
-            case Kind::nyquistTone: l = r = (float) std::sin (2 * pi * (0.5 * rate - 1250.0) / rate * i + phase); break;
-            case Kind::drums:
-            {
-                const int beat = (int) (rate * 0.06);
-                const auto t = (double) (i % beat) / rate;
-                const auto kick = std::sin (2 * pi * 60.0 * t) * std::exp (-t * 40.0);
-                const auto snare = (i / beat) % 2 == 1 ? uniform (rng) * std::exp (-t * 60.0) : 0.0;
-                l = (float) (0.9 * kick + 0.6 * snare);
-                r = (float) (0.9 * kick + 0.5 * snare);
-                break;
-            }
-            case Kind::music:
-            {
-                const auto t = (double) i / rate;
-                const auto chord = 0.25 * std::sin (2 * pi * 220.0 * t) + 0.2 * std::sin (2 * pi * 277.2 * t)
-                                   + 0.2 * std::sin (2 * pi * 329.6 * t) + 0.1 * std::sin (2 * pi * 7040.0 * t);
-                const auto hit = (i % (int) (rate * 0.1)) < 200 ? uniform (rng) : 0.0f;
-                l = (float) (chord + 0.5 * hit);
-                r = (float) (chord * 0.8 - 0.4 * hit);
-                break;
-            }
-        }
-        s[0][(size_t) i] = l;
-        s[1][(size_t) i] = r;
-    }
-    return s;
-}
-
-struct Engine
-{
-    explicit Engine (double rate = 48000.0, int block = 512, int truePeak = 2)
-    {
-        halvex::test::holdClockStill (processor);
-        setPlain (processor, "oversampling", (float) truePeak);
-        processor.prepareToPlay (rate, block);
-    }
-
-    tarvo::TarvoProcessor processor;
-};
 } // namespace
 
 //==============================================================================
@@ -236,7 +79,7 @@ TEST (LimiterLatency, StyleChangesNeverMoveTheLatencyNorFade)
         setPlain (p, "style", (float) style);
         EXPECT_EQ (p.getDspLatencySamples(), latency);
         const auto output = process (p, input, 512);
-        EXPECT_EQ (p.fadeState, tarvo::FadeState::running) << style;
+        EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::running) << style;
         EXPECT_EQ (p.getLatencySamples(), latency);
         for (auto x : output[0])
             ASSERT_NE (x, 0.0f); // no mute
@@ -436,7 +279,7 @@ TEST (LimiterConfigurationChange, LookaheadChangeFadesOutMutesForTheNewLatencyAn
         EXPECT_LT (std::abs (output[0][(size_t) (firstZero - 1)]), 0.01f);
         const auto fadeInStart = firstZero + runs[0];
         EXPECT_LT (std::abs (output[0][(size_t) fadeInStart]), 0.01f);
-        EXPECT_EQ (p.fadeState, tarvo::FadeState::running);
+        EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::running);
     }
 }
 
@@ -451,12 +294,12 @@ TEST (LimiterConfigurationChange, RevertingDuringTheFadeOutFadesBackInWithoutAGa
     setPlain (p, "lookahead", 3.0f);
     Signal shortPiece (2, std::vector<float> (100, 0.4f));
     process (p, shortPiece, 100);
-    EXPECT_EQ (p.fadeState, tarvo::FadeState::fadingOut);
+    EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::fadingOut);
     setPlain (p, "lookahead", 1.5f);
     const auto output = process (p, tone, 512);
     EXPECT_TRUE (zeroRuns (output[0], 0).empty());
     EXPECT_EQ (p.getLatencySamples(), latency);
-    EXPECT_EQ (p.fadeState, tarvo::FadeState::running);
+    EXPECT_EQ (tarvo::EngineProbe (p).fadeState(), tarvo::FadeState::running);
 }
 
 TEST (LimiterConfigurationChange, TruePeakChangeGoesThroughTheFadeAndReportsTheNewLatency)
@@ -501,7 +344,7 @@ TEST (LimiterRelease, ReleaseAtItsMinimumSwitchesAutomaticReleaseOn)
     auto& p = engine.processor;
     setPlain (p, "release", 1.0f);
     setPlain (p, "gain", 20.0f);
-    auto& linked = p.core->mainLinked;
+    const auto& linked = tarvo::EngineProbe (p).mainLimiter().getLinkedEnvelope();
 
     process (p, Signal (2, std::vector<float> (512, 0.0f)), 512);
     EXPECT_FLOAT_EQ (linked.releaseMs, 60.0f);
@@ -514,7 +357,7 @@ TEST (LimiterRelease, ReleaseAtItsMinimumSwitchesAutomaticReleaseOn)
     // Moving Release up clears the measure: the manual time with the Style's factors.
     setPlain (p, "release", 80.0f);
     process (p, Signal (2, std::vector<float> (512, 0.0f)), 512);
-    EXPECT_EQ (p.autoReleaseMeasureDb, 0.0f);
+    EXPECT_EQ (tarvo::EngineProbe (p).mainLimiter().getMeasureDb(), 0.0f);
     EXPECT_FLOAT_EQ (linked.releaseMs, 80.0f);
     EXPECT_FLOAT_EQ (linked.depthFactor, 0.8f);
 }
@@ -622,12 +465,13 @@ TEST (LimiterLink, MovingTheLinkDownStartsFromTheLinkedStateWithoutAJump)
     const auto a = process (p, first, 512);
     setPlain (p, "link", 50.0f);
     const auto b = process (p, second, 512);
-    EXPECT_TRUE (p.perChannelActive);
+    const auto& mainLimiter = tarvo::EngineProbe (p).mainLimiter();
+    EXPECT_TRUE (mainLimiter.isPerChannelActive());
 
     // The right channel never exceeds the ceiling, so the left channel's own envelope sees the same
     // gains as the linked one: copied from it, it stays identical to it.
-    EXPECT_EQ (p.core->mainChannel[0].current, p.core->mainLinked.current);
-    EXPECT_EQ (p.core->mainChannel[0].depthDb, p.core->mainLinked.depthDb);
+    EXPECT_EQ (mainLimiter.getChannelEnvelope (0).current, mainLimiter.getLinkedEnvelope().current);
+    EXPECT_EQ (mainLimiter.getChannelEnvelope (0).depthDb, mainLimiter.getLinkedEnvelope().depthDb);
 
     // Sample-to-sample steps stay those of the sines (at most 0.031 x amplitude), no gain jump.
     auto largestStep = [] (const std::vector<float>& x, size_t from)
@@ -701,3 +545,49 @@ TEST (LimiterOutput, SixteenBitNoiseShapedOutputIsOnTheGridUnderTheCeilingAndRep
             ASSERT_LE (std::abs (x), limit) << i;
         }
 }
+
+//==============================================================================
+// While its mix stays 0 the clip stage skips the clipped branch; when Loud comes on, the branch's
+// state is rebuilt from the kept input. The output must match the stage that ran the branch all
+// along within single-precision rounding.
+class LimiterClipSwitch : public ::testing::TestWithParam<std::tuple<double, int>>
+{};
+
+TEST_P (LimiterClipSwitch, SwitchingIntoLoudMatchesTheAlwaysRunningClipStage)
+{
+    const auto [rate, truePeak] = GetParam();
+    Engine skipping (rate, 512, truePeak), running (rate, 512, truePeak);
+    tarvo::EngineProbe (running.processor).keepClipBranchRunning (true);
+
+    const auto input = synthesise (Kind::music, rate, (int) (rate * 0.6), 31);
+    Signal pieces[3];
+    const int cuts[] = { 0, (int) (rate * 0.2), (int) (rate * 0.4), (int) input[0].size() };
+    for (int k = 0; k < 3; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            pieces[k].emplace_back (input[(size_t) ch].begin() + cuts[k], input[(size_t) ch].begin() + cuts[k + 1]);
+
+    auto largestDifference = 0.0f;
+    const int styles[] = { 0, 2, 0 };
+    for (int k = 0; k < 3; ++k)
+    {
+        Signal outputs[2];
+        for (auto* engine : { &skipping, &running })
+        {
+            setPlain (engine->processor, "gain", 12.0f);
+            setPlain (engine->processor, "style", (float) styles[k]);
+            outputs[engine == &running] = process (engine->processor, pieces[k], k == 1 ? 300 : 512);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < outputs[0][0].size(); ++i)
+                largestDifference =
+                    std::max (largestDifference, std::abs (outputs[0][(size_t) ch][i] - outputs[1][(size_t) ch][i]));
+        // Transparent skips the branch (once its mix has come down to 0); Loud runs it.
+        EXPECT_EQ (tarvo::EngineProbe (skipping.processor).clipStage().isBranchRunning(), styles[k] == 2) << k;
+    }
+
+    // Measured: identical; the rebuilt filters differ from the running ones by 2^-40 of the signal.
+    EXPECT_LE (largestDifference, 1e-6f) << rate << " Hz, True Peak " << truePeak;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryTruePeakSettingAt44k1And48k, LimiterClipSwitch,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0), ::testing::Range (0, 5)));

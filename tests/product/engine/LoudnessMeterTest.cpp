@@ -1,4 +1,5 @@
 #include "product/engine/LoudnessMeter.h"
+#include "product/engine/TruePeakTables.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -310,4 +311,41 @@ TEST (LoudnessMeter, ProcessAndRestartsNeverAllocate)
     }
     EXPECT_EQ (allocations.allocations(), 0);
     EXPECT_GT (meter->integratedLufs.load(), -120.0f);
+}
+
+// The true peak is the largest magnitude of the four phases of the 4x interpolator, each a float sum
+// of its 16 taps in order; computed here sample by sample, it must match to the bit however the
+// meter groups its work (odd chunk lengths, and stretches too quiet to raise the peak).
+TEST (LoudnessMeter, TruePeakIsTheFourPhaseInterpolationSampleBySampleToTheBit)
+{
+    constexpr int phases = 4, taps = 16;
+    const auto table = tarvo::designSinc4x(); // tap q of phase p at 4 q + p
+    juce::Random random (23);
+    std::vector<float> signal (48000);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = random.nextFloat() * 1.6f - 0.8f * (float) (1.0 + std::sin ((double) i * 0.0007));
+
+    auto meter = std::make_unique<tarvo::LoudnessMeter>();
+    meter->prepare (48000.0);
+    auto expected = 0.0f;
+    const int chunkLengths[] = { 512, 37, 100, 16, 1000, 3 };
+    for (size_t start = 0, k = 0; start < signal.size(); ++k)
+    {
+        const auto n =
+            (int) std::min<size_t> ((size_t) chunkLengths[k % std::size (chunkLengths)], signal.size() - start);
+        juce::AudioBuffer<float> chunk (1, n);
+        chunk.copyFrom (0, 0, signal.data() + start, n);
+        meter->process (chunk);
+
+        for (size_t i = start; i < start + (size_t) n; ++i)
+            for (int p = 0; p < phases; ++p)
+            {
+                auto sum = 0.0f;
+                for (int q = 0; q < taps; ++q)
+                    sum += table[(size_t) (phases * q + p)] * (i >= (size_t) q ? signal[i - (size_t) q] : 0.0f);
+                expected = std::max (expected, std::abs (sum));
+            }
+        start += (size_t) n;
+        ASSERT_EQ (meter->truePeakMaxDb.load(), 20.0f * std::log10 (expected)) << "after sample " << start;
+    }
 }

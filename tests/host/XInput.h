@@ -1,0 +1,45 @@
+#pragma once
+
+// Input as the X server delivers it, for driving a hosted editor that lives in the plug-in's own
+// JUCE copy (the host can't reach its components). Events are synthesised with the XTEST extension
+// on the test's display, so they reach whichever window lies under the pointer, exactly as a user's
+// would. This header and its source keep X11's headers away from JUCE's translation units.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace halvex::test::xinput
+{
+/** True when the display opens and offers XTEST. */
+bool isAvailable();
+
+/** Moves the pointer to a point of the screen (pixels). */
+void moveTo (int x, int y);
+/** Presses or releases a mouse button (1 left, 3 right) where the pointer is. */
+void pressButton (int button);
+void releaseButton (int button);
+/** Moves to (x, y) and clicks the left button there. */
+void clickAt (int x, int y);
+/** Presses the left button at `from`, moves to `to` in `steps` even steps, releases there. */
+void dragFrom (int fromX, int fromY, int toX, int toY, int steps);
+
+/** Gives the keyboard focus to the innermost window at a point of the screen, as a host does when
+    the user clicks into a plug-in's view. */
+void focusWindowAt (int x, int y);
+
+/** True when the innermost window at a point of the screen has the keyboard focus. */
+bool hasFocusAt (int x, int y);
+
+/** Presses and releases the key of an X keysym name ("Return", "Escape", "Down", "a", "space"). */
+void tapKey (const std::string& keysymName);
+/** Types lowercase letters, digits and spaces, one key at a time. */
+void typeText (const std::string& text);
+
+/** Waits until the server has processed every request sent so far. */
+void sync();
+
+/** The screen's pixels in an area, as 0xAARRGGBB values row by row (alpha 0xFF); empty when the
+    display can't be read. */
+std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height);
+} // namespace halvex::test::xinput
