@@ -129,15 +129,8 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
     : processor (processorToShow), ceilingParameter (*processorToShow.ceiling),
       ceilingAttachment (
           *processorToShow.ceiling, [this] (float valueDb) { ceilingChanged (valueDb); }, nullptr),
-      scrollingTraces (
-          [this] (std::int64_t n)
-          {
-    // Point n of the history is received - 1 - n places behind the newest one.
-    const auto behind =
-        juce::jlimit ((std::int64_t) 0, (std::int64_t) historyCapacity - 1, (std::int64_t) received - 1 - n);
-    return placeTrace (pointBehind ((int) behind));
-      }),
-frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
+      scrollingTraces ([this] (std::int64_t n) { return heightsOfPoint (n); }),
+      frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
     setOpaque (true);
     tile = juce::Image (juce::Image::RGB, tileWidth, tileHeight, false, juce::SoftwareImageType());
@@ -768,6 +761,14 @@ void TarvoScreen::updateBackdrop (const juce::Image& staticImage, float deviceSc
     backdropLoudnessGeneration = loudnessBox.getGeneration();
     backdropGrArea = grArea;
     backdropLoudnessArea = loudnessArea;
+}
+
+ScrollingTraces::Heights TarvoScreen::heightsOfPoint (std::int64_t n) const noexcept
+{
+    // Point n of the history is received - 1 - n places behind the newest one.
+    const auto behind =
+        juce::jlimit ((std::int64_t) 0, (std::int64_t) historyCapacity - 1, (std::int64_t) received - 1 - n);
+    return placeTrace (pointBehind ((int) behind));
 }
 
 ScrollingTraces::Heights TarvoScreen::placeTrace (const MeterPoint& point) const noexcept

@@ -206,6 +206,7 @@ private:
     void drawLoudnessCell (juce::Graphics& g, float cellX, const juce::String& label, const juce::String& value,
                            const juce::String& unit, bool big);
     ScrollingTraces::Heights placeTrace (const MeterPoint& point) const noexcept;
+    ScrollingTraces::Heights heightsOfPoint (std::int64_t n) const noexcept;
     double pointZeroPixels (float deviceScale) const noexcept;
     float wholePixelShift (float deviceScale) const noexcept;
     void buildTraces (float shift);
