@@ -9,11 +9,34 @@
 
 namespace
 {
+/** Collects the areas the screen asks to repaint, as a window's peer would. */
+class RepaintCollector : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCollector (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (component.getLocalBounds());
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
+};
+
 // One display frame of the meter screen with a full history and audio running: the frame step
-// (two new points, the readouts) and the paint of what it repaints (the whole screen, less the
-// control plate's panel when it lies over the screen) into an image at the given device scale.
+// (two new points, the readouts) and the paint of what it asks to repaint (the moving parts, never
+// the control plate's panel when it lies over the screen) into an image at the given device scale.
 // Needs an X display, like every benchmark that builds components (xvfb-run on a server).
-void meterScreenFrame (benchmark::State& state)
+void runMeterScreenFrames (benchmark::State& state, tarvo::TarvoScreen::TraceDrawing drawing)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const auto scale = (float) state.range (0);
@@ -25,14 +48,14 @@ void meterScreenFrame (benchmark::State& state)
     tarvo::TarvoProcessor processor;
     tarvo::TarvoScreen screen (processor);
     screen.setSize (width, height);
+    screen.setVisible (true);
+    screen.setTraceDrawing (drawing);
 
     // In the editor the control plate's panel lies over the screen, and repaints leave it out.
-    juce::RectangleList<int> repainted (screen.getLocalBounds());
     if (state.range (2) != 0)
-    {
-        repainted.subtract (juce::Rectangle<int> (113, 359, 506, 133));
-        repainted.subtract (juce::Rectangle<int> (98, 374, 536, 103));
-    }
+        screen.setCutouts ({ juce::Rectangle<int> (113, 359, 506, 133), juce::Rectangle<int> (98, 374, 536, 103) });
+    auto* collector = new RepaintCollector (screen);
+    screen.setCachedComponentImage (collector);
 
     // Music-like points: a hit every half second into a limiter at -1 dB, peaks decaying with
     // 70 ms (about 1 dB per point), a little jitter, the short-term loudness drifting slowly.
@@ -77,11 +100,13 @@ void meterScreenFrame (benchmark::State& state)
 
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
-        g.reduceClipRegion (repainted);
-        screen.paintEntireComponent (g, false);
+        if (g.reduceClipRegion (collector->areas))
+            screen.paintEntireComponent (g, false);
+        collector->areas.clear();
     };
 
-    for (int i = 0; i < 120; ++i) // the caches are rendered, the display trails by two points
+    collector->areas.add (screen.getLocalBounds()); // the first paint draws everything
+    for (int i = 0; i < 120; ++i)                   // the caches are rendered, the display trails by two points
         frame();
 
     for (auto _ : state)
@@ -90,7 +115,20 @@ void meterScreenFrame (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }
+
+/** The screen as it paints: the traces scroll in an image drawn once. */
+void meterScreenFrame (benchmark::State& state)
+{
+    runMeterScreenFrames (state, tarvo::TarvoScreen::TraceDrawing::scrolling);
+}
+
+/** The reference it replaced: every trace drawn afresh on every frame. */
+void meterScreenFrameFullRedraw (benchmark::State& state)
+{
+    runMeterScreenFrames (state, tarvo::TarvoScreen::TraceDrawing::fullRedraw);
+}
 } // namespace
 
 // Arguments: device scale, dense material (0 or 1), the plate's cut-outs (0 or 1).
 BENCHMARK (meterScreenFrame)->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 1, 0 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (meterScreenFrameFullRedraw)->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 1, 0 } })->Unit (benchmark::kMillisecond);

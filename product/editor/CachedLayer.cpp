@@ -6,6 +6,11 @@
 
 namespace tarvo
 {
+namespace
+{
+    constexpr float sameScale = 1.0e-3f; ///< scales closer than this blit the rendered image itself
+}
+
 bool CachedLayer::update (const juce::String& newKey)
 {
     if (newKey == key)
@@ -22,21 +27,23 @@ void CachedLayer::setImage (juce::Image rendered, juce::Point<float> origin, flo
     imageScale = scale;
     deviceCopy = {};
     deviceScale = 0.0f;
+    ++generation;
 }
 
-void CachedLayer::draw (juce::Graphics& g, juce::Component& component)
+bool CachedLayer::drawsUnscaled (float scale) const noexcept
 {
-    if (! image.isValid())
-        return;
+    return scale <= 0.0f || std::abs (scale - imageScale) < sameScale;
+}
 
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (scale <= 0.0f || std::abs (scale - imageScale) < 1.0e-3f)
+const juce::Image& CachedLayer::forDevice (float scale, juce::Point<int>& position)
+{
+    if (drawsUnscaled (scale))
     {
-        drawImageSnapped (g, component, image, imageOrigin, imageScale);
-        return;
+        position = (imageOrigin * imageScale).roundToInt();
+        return image;
     }
 
-    if (scale != deviceScale)
+    if (image.isValid() && scale != deviceScale)
     {
         // Resampled once per image and device scale, with the origin moved onto the device grid.
         deviceScale = scale;
@@ -49,8 +56,27 @@ void CachedLayer::draw (juce::Graphics& g, juce::Component& component)
         copy.drawImageTransformed (image, juce::AffineTransform::scale (scale / imageScale)
                                               .translated ((imageOrigin.x - deviceOrigin.x) * scale,
                                                            (imageOrigin.y - deviceOrigin.y) * scale));
+        ++generation;
     }
 
+    position = (deviceOrigin * deviceScale).roundToInt();
+    return deviceCopy;
+}
+
+void CachedLayer::draw (juce::Graphics& g, juce::Component& component)
+{
+    if (! image.isValid())
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (drawsUnscaled (scale))
+    {
+        drawImageSnapped (g, component, image, imageOrigin, imageScale);
+        return;
+    }
+
+    juce::Point<int> position;
+    forDevice (scale, position);
     drawImageSnapped (g, component, deviceCopy, deviceOrigin, deviceScale);
 }
 } // namespace tarvo

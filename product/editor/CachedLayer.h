@@ -20,9 +20,19 @@ public:
     /** Draws the image with its pixels on whole device pixels (see drawImageSnapped). */
     void draw (juce::Graphics& g, juce::Component& component);
 
+    /** The image as a blit at `deviceScale` pixels per unit draws it: the rendered image itself or
+        its resampled copy (made here once per image and scale). `position` receives its top-left
+        in device pixels of the component's own pixel grid. Invalid when nothing was rendered. */
+    const juce::Image& forDevice (float deviceScale, juce::Point<int>& position);
+
+    /** Counts the changes of the image and of its device copy: a new count means new pixels. */
+    int getGeneration() const noexcept { return generation; }
+
     const juce::Image& getImage() const noexcept { return image; }
 
 private:
+    bool drawsUnscaled (float deviceScale) const noexcept;
+
     juce::Image image;
     juce::String key;
     juce::Point<float> imageOrigin;
@@ -31,5 +41,6 @@ private:
     juce::Image deviceCopy;
     juce::Point<float> deviceOrigin;
     float deviceScale = 0.0f;
+    int generation = 0;
 };
 } // namespace tarvo

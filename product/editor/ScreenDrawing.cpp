@@ -65,6 +65,9 @@ void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce
     const juce::Point<float> snapped (std::round (device.x), std::round (device.y));
     const auto local = (snapped / topScale - origin) / contentScale;
 
+    // JUCE draws images at the opacity of the current colour: a cache is always drawn whole, not
+    // at the alpha of whatever was filled before it.
+    g.setOpacity (1.0f);
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (local.x, local.y));
 }
 

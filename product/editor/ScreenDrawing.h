@@ -13,7 +13,8 @@ float cachedPaintScale (juce::Graphics& g, juce::Component& component, float lo,
 
 /** Draws an image rendered at `scale` pixels per unit with its top-left at `offset` (component
     units), moved so that its pixels fall on whole device pixels of the top-level window, also
-    when the component sits in content that is scaled as one. */
+    when the component sits in content that is scaled as one. Always at full opacity (it sets the
+    context's opacity to 1). */
 void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce::Image& image,
                        juce::Point<float> offset, float scale);
 

@@ -84,6 +84,9 @@ namespace
     constexpr float lineHitHalfHeight = 6.0f;
     constexpr float beadSize = 7.0f;
 
+    // The pieces a frame is composed and blitted in: small enough to stay in the cache.
+    constexpr int tileWidth = 512, tileHeight = 16;
+
     constexpr float dragFineFactor = 0.15f;
     constexpr float wheelStepDb = 1.0f; ///< one wheel step: to the next whole dB (0.2 dB with Shift)
 
@@ -126,9 +129,11 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
     : processor (processorToShow), ceilingParameter (*processorToShow.ceiling),
       ceilingAttachment (
           *processorToShow.ceiling, [this] (float valueDb) { ceilingChanged (valueDb); }, nullptr),
+      scrollingTraces ([this] (std::int64_t n) { return heightsOfPoint (n); }),
       frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
     setOpaque (true);
+    tile = juce::Image (juce::Image::RGB, tileWidth, tileHeight, false, juce::SoftwareImageType());
     ceilingChanged (varnel::currentPlainValue (ceilingParameter));
     ceilingAttachment.sendInitialUpdate();
 
@@ -159,7 +164,7 @@ void TarvoScreen::onVBlank (double nowSeconds)
 
     const auto drained = drainQueue();
     const auto moved = pace (dt);
-    const auto repaintAll = drained > 0 || moved || dragging;
+    const auto repaintAll = dragging; // the ceiling follows the pointer
 
     readoutTimer += dt;
     if (readoutTimer >= readoutSeconds - timerSlack)
@@ -187,6 +192,52 @@ void TarvoScreen::onVBlank (double nowSeconds)
 
     if (repaintAll)
         repaintOutsideCutouts (getLocalBounds());
+    else if (drained > 0 || moved)
+        repaintMovingParts();
+}
+
+void TarvoScreen::repaintMovingParts()
+{
+    // What new points and a moving display change: the rows the traces span now or spanned at
+    // the last frame, and the same of the loudness line; from where the strokes can reach left of
+    // the plot to the right edge. Above the traces the background stays, and below them the
+    // output area and the lane's fill stay too, as their gradients run down the rows.
+    const auto height = (float) getHeight();
+    const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
+    const auto step = juce::jmax (0.01f, (right - plotLeft) / (float) (visiblePoints - 1));
+    const auto backlog = (float) (received - position);
+    const auto newest = (int) std::floor (backlog);
+    const auto beyondLeft = juce::jmin (lag, (int) std::ceil (TracePainter::strokeReach / step) + 1);
+
+    RowSpan peaks, lane, loudness;
+    for (int u = newest; u <= newest + visiblePoints + beyondLeft; ++u)
+    {
+        const auto& point = pointBehind (u);
+        const auto heights = placeTrace (point);
+        peaks.include (heights.input);
+        peaks.include (heights.output);
+        lane.include (heights.reduction);
+        if (showLoudnessLine && point.shortTermLufs > loudnessFloorLufs)
+            loudness.include (peakY (point.shortTermLufs + loudnessOffsetDb, height));
+    }
+
+    repaintRows (peaks.with (lastPeakRows).with (loudness).with (lastLoudnessRows));
+    repaintRows (lane.with (lastLaneRows));
+    lastPeakRows = peaks;
+    lastLaneRows = lane;
+    lastLoudnessRows = loudness;
+}
+
+void TarvoScreen::repaintRows (RowSpan rows)
+{
+    if (rows.isEmpty())
+        return;
+
+    const auto reach = TracePainter::strokeReach;
+    const auto left = plotLeft - reach;
+    const auto area = juce::Rectangle<float> (left, rows.top - reach, (float) getWidth() - left,
+                                              rows.bottom - rows.top + 2.0f * reach);
+    repaintOutsideCutouts (area.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
 }
 
 int TarvoScreen::drainQueue()
@@ -428,14 +479,41 @@ juce::Rectangle<int> TarvoScreen::hoverTextArea() const noexcept
 void TarvoScreen::paint (juce::Graphics& g)
 {
     const auto scale = cachedPaintScale (g, *this, 2.0f, 4.0f);
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto right = width - rightInset;
 
     if (staticLayer.update (staticLayerKeyFor (scale)))
         renderStaticLayer (scale);
 
-    buildTraces();
+    // The traces move by whole device pixels, also when a frame falls back to drawing them afresh.
+    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto shift = traceDrawing == TraceDrawing::fullRedraw ? 0.0f : wholePixelShift (deviceScale);
+
+    buildLoudnessLine (shift);
+    prepareReadoutBoxes (scale);
+
+    if (traceDrawing != TraceDrawing::scrolling || ! paintScrolling (g, scale))
+        paintFully (g, scale, shift);
+}
+
+double TarvoScreen::pointZeroPixels (float deviceScale) const noexcept
+{
+    // Point n lies at right - (position - 1 - n) x step: point 0 at right - (position - 1) x step.
+    const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
+    const auto step = (right - plotLeft) / (float) (visiblePoints - 1);
+    return (double) deviceScale * right - (position - 1.0) * ((double) deviceScale * step);
+}
+
+float TarvoScreen::wholePixelShift (float deviceScale) const noexcept
+{
+    if (deviceScale <= 0.0f)
+        return 0.0f;
+
+    const auto exact = pointZeroPixels (deviceScale);
+    return (float) ((std::floor (exact + 0.5) - exact) / deviceScale);
+}
+
+void TarvoScreen::paintFully (juce::Graphics& g, float scale, float shift)
+{
+    buildTraces (shift);
 
     // The output area: the shaded layer (the static layer with the area's gradient over the whole
     // plot) everywhere, then the plain static layer again above the output trace: two blits
@@ -444,67 +522,309 @@ void TarvoScreen::paint (juce::Graphics& g)
         renderShadedLayer (scale);
     shadedLayer.draw (g, *this);
 
+    // The plain layer above the output trace reaches a unit above the shaded plot, so that a
+    // device row the plot's top edge only partly covers is not left partly shaded.
     const auto slabs = TracePainter::slabsFor (traces.crowding(), g.getInternalContext().getPhysicalPixelScaleFactor());
-    traces.paintPeaks (g, slabs, peakTop, [&] { staticLayer.draw (g, *this); });
+    traces.paintPeaks (g, slabs, peakTop - 1.0f, [&] { staticLayer.draw (g, *this); });
 
-    drawCeiling (g);
-
-    if (showLoudnessLine)
-    {
-        const float dashes[] = { loudnessDash, loudnessGap };
-        juce::PathStrokeType (loudnessThickness).createDashedStroke (loudnessDashes, loudnessPath, dashes, 2);
-        g.setColour (juce::Colours::white.withAlpha (0.75f));
-        g.fillPath (loudnessDashes);
-
-        if (hoverX >= 0.0f)
-        {
-            const auto ya = peakY (lufsScaleTopDb, height);
-            const auto yb = peakY (lufsScaleBottomDb, height);
-            drawCachedBox (g, lufsScale, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, scale, {},
-                           &TarvoScreen::drawLufsScale);
-        }
-    }
+    drawOverlays (g, scale);
 
     const auto gradientEnd = reductionY (-reductionFadeDepth * grRange, grRange);
     traces.paintReduction (g, slabs, laneTop,
                            juce::ColourGradient (reductionAreaColour.withAlpha (0.2f), 0.0f, laneTop,
                                                  reductionAreaColour.withAlpha (0.05f), 0.0f, gradientEnd, false));
 
-    auto loudnessKey = integratedText + "|" + momentaryText + "|" + shortTermText + "|" + rangeText;
-    if (hoverOnLoudness)
-        loudnessKey << "|h";
-    drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessKey, &TarvoScreen::drawLoudnessBox);
+    drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
     drawCachedBox (g, grBox, getGrBoxArea(), scale, grText, &TarvoScreen::drawGrBox);
 
     if (hoverText.isNotEmpty())
         drawRoleText (g, hoverText, hoverTextArea().toFloat(), 0.7f, 12.0f, juce::Justification::centredLeft, 2);
 }
 
-void TarvoScreen::buildTraces()
+bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
+{
+    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (deviceScale <= 0.0f)
+        return false;
+
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto right = width - rightInset;
+    const auto step = (right - plotLeft) / (float) (visiblePoints - 1);
+
+    // The traces are composed over the static layer's pixels as they are blitted.
+    juce::Point<int> staticPosition;
+    const auto& staticImage = staticLayer.forDevice (deviceScale, staticPosition);
+    if (! staticImage.isValid() || staticPosition != juce::Point<int>()
+        || juce::Image::BitmapData (staticImage, juce::Image::BitmapData::readOnly).pixelStride
+               != PixelPlanes::bytesPerPixel)
+        return false;
+
+    ScrollingTraces::Layout layout;
+    layout.deviceScale = deviceScale;
+    layout.step = step;
+    layout.plotLeft = plotLeft;
+    layout.plotRight = right;
+    layout.width = width;
+    layout.height = height;
+    layout.laneTop = laneTop;
+    layout.laneBandTop = laneTop - TracePainter::strokeReach;
+    layout.laneBandBottom = laneTop + laneHeight + TracePainter::strokeReach;
+    layout.peakBandTop = peakTop - TracePainter::strokeReach;
+    layout.outputArea = juce::ColourGradient (outputAreaColour.withAlpha (0.3f), 0.0f, peakY (0.0f, height),
+                                              outputAreaColour.withAlpha (0.05f), 0.0f, height, false);
+    const auto gradientEnd = reductionY (-reductionFadeDepth * grRange, grRange);
+    layout.reductionArea = juce::ColourGradient (reductionAreaColour.withAlpha (0.2f), 0.0f, laneTop,
+                                                 reductionAreaColour.withAlpha (0.05f), 0.0f, gradientEnd, false);
+    layout.rangeDb = grRange;
+    layout.backdropWidth = staticImage.getWidth();
+    layout.backdropHeight = staticImage.getHeight();
+    if (! scrollingTraces.setLayout (layout))
+        return false;
+
+    updateBackdrop (staticImage, deviceScale);
+    updateCeilingOverlay (deviceScale);
+
+    const auto backlog = (float) (received - position);
+    const auto newestShown = (std::int64_t) received - 1 - (std::int64_t) std::floor (backlog);
+    scrollingTraces.update (pointZeroPixels (deviceScale), newestShown);
+
+    // The boxes lie under the traces in the backdrop, unless something drawn later reaches them:
+    // then the traces go over the plain static layer and the boxes over everything, as drawn
+    // afresh.
+    const auto boxesOnTop = overlaysReachTheBoxes();
+    composeFrame (g, deviceScale, boxesOnTop ? staticImage : backdrop);
+
+    if (showLoudnessLine)
+        drawLoudnessLine (g, scale);
+
+    if (boxesOnTop)
+    {
+        drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
+        drawCachedBox (g, grBox, getGrBoxArea(), scale, grText, &TarvoScreen::drawGrBox);
+    }
+
+    if (hoverText.isNotEmpty())
+        drawRoleText (g, hoverText, hoverTextArea().toFloat(), 0.7f, 12.0f, juce::Justification::centredLeft, 2);
+    return true;
+}
+
+void TarvoScreen::composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base)
+{
+    // Tile by tile: the backdrop with the traces and the ceiling over them into a small image,
+    // blitted while it is still in the cache. Only the tiles the clip reaches (repaints leave out
+    // the plate's panel, and frames repaint only the bands that move).
+    const auto clip = (g.getClipBounds().toFloat() * deviceScale).getSmallestIntegerContainer();
+    const auto needed = base.getBounds().getIntersection (clip);
+    const juce::Image::BitmapData under (base, juce::Image::BitmapData::readOnly);
+
+    for (int y = needed.getY(); y < needed.getBottom(); y += tile.getHeight())
+        for (int x = needed.getX(); x < needed.getRight(); x += tile.getWidth())
+        {
+            const auto area = juce::Rectangle<int> (x, y, tile.getWidth(), tile.getHeight()).getIntersection (needed);
+            const auto origin = area.getPosition().toFloat() / deviceScale;
+            if (! g.clipRegionIntersects ((area.toFloat() / deviceScale).getSmallestIntegerContainer()))
+                continue;
+
+            {
+                const juce::Image::BitmapData out (tile, juce::Image::BitmapData::writeOnly);
+                scrollingTraces.compose (under, area, out);
+
+                const auto ceiling = area.getIntersection (ceilingOverlayArea);
+                for (int row = ceiling.getY(); row < ceiling.getBottom(); ++row)
+                {
+                    auto* pixels = out.getPixelPointer (ceiling.getX() - area.getX(), row - area.getY());
+                    ceilingOverlay.blendRow (row - ceilingOverlayArea.getY(),
+                                             ceiling.getX() - ceilingOverlayArea.getX(), pixels, pixels,
+                                             ceiling.getWidth());
+                }
+            }
+
+            if (area.getWidth() == tile.getWidth() && area.getHeight() == tile.getHeight())
+                drawImageSnapped (g, *this, tile, origin, deviceScale);
+            else
+                drawImageSnapped (g, *this, tile.getClippedImage (area.withPosition (0, 0)), origin, deviceScale);
+        }
+}
+
+void TarvoScreen::updateCeilingOverlay (float deviceScale)
+{
+    const auto active = hoverOnCeiling || dragging;
+    auto key = ceilingTag + (active ? "|active|" : "|") + juce::String (deviceScale, 3) + "|"
+               + juce::String (getWidth()) + "x" + juce::String (getHeight()) + "|"
+               + juce::String ((int) varnel::currentPalette().skin);
+    if (key == ceilingOverlayKey)
+        return;
+    ceilingOverlayKey = std::move (key);
+
+    // Drawn on the device grid, as drawCeiling would draw it over the traces.
+    ceilingOverlayArea = (ceilingBounds().expanded (2.0f) * deviceScale)
+                             .getSmallestIntegerContainer()
+                             .getIntersection (backdrop.getBounds());
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, ceilingOverlayArea.getWidth()),
+                       juce::jmax (1, ceilingOverlayArea.getHeight()), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (deviceScale)
+                            .translated ((float) -ceilingOverlayArea.getX(), (float) -ceilingOverlayArea.getY()));
+        drawCeiling (g);
+    }
+
+    ceilingOverlay.setSize (ceilingOverlayArea.getWidth(), ceilingOverlayArea.getHeight());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < ceilingOverlayArea.getHeight(); ++y)
+        ceilingOverlay.storeRow (y, 0, pixels.getLinePointer (y), pixels.pixelStride, ceilingOverlayArea.getWidth());
+}
+
+void TarvoScreen::drawOverlays (juce::Graphics& g, float scale)
+{
+    drawCeiling (g);
+
+    if (showLoudnessLine)
+        drawLoudnessLine (g, scale);
+}
+
+void TarvoScreen::drawLoudnessLine (juce::Graphics& g, float scale)
+{
+    g.setColour (juce::Colours::white.withAlpha (0.75f));
+    g.fillPath (loudnessDashes);
+
+    if (hoverX >= 0.0f)
+    {
+        const auto height = (float) getHeight();
+        const auto right = (float) getWidth() - rightInset;
+        const auto ya = peakY (lufsScaleTopDb, height);
+        const auto yb = peakY (lufsScaleBottomDb, height);
+        drawCachedBox (g, lufsScale, { right - 42.0f, ya - 30.0f, 40.0f, yb - ya + 40.0f }, scale, {},
+                       &TarvoScreen::drawLufsScale);
+    }
+}
+
+bool TarvoScreen::overlaysReachTheBoxes() const
+{
+    // The ceiling, the loudness line and the LUFS scale are drawn before the boxes.
+    const auto boxes = getGrBoxArea().getUnion (getLoudnessBoxArea()).expanded (1.0f);
+    if (ceilingBounds().intersects (boxes))
+        return true;
+
+    if (showLoudnessLine && loudnessDashes.getBounds().expanded (1.0f).intersects (boxes))
+        return true;
+
+    const auto height = (float) getHeight();
+    const auto lufsTop = peakY (lufsScaleTopDb, height) - 30.0f;
+    return showLoudnessLine && hoverX >= 0.0f && lufsTop < boxes.getBottom();
+}
+
+void TarvoScreen::updateBackdrop (const juce::Image& staticImage, float deviceScale)
+{
+    juce::Point<int> grPosition, loudnessPosition;
+    const auto& grImage = grBox.forDevice (deviceScale, grPosition);
+    const auto& loudnessImage = loudnessBox.forDevice (deviceScale, loudnessPosition);
+    const juce::Rectangle<int> grArea (grPosition,
+                                       grPosition + juce::Point<int> (grImage.getWidth(), grImage.getHeight()));
+    const juce::Rectangle<int> loudnessArea (loudnessPosition, loudnessPosition
+                                                                   + juce::Point<int> (loudnessImage.getWidth(),
+                                                                                       loudnessImage.getHeight()));
+
+    const auto staticChanged =
+        staticLayer.getGeneration() != backdropStaticGeneration || backdrop.getBounds() != staticImage.getBounds();
+    const auto grChanged = grBox.getGeneration() != backdropGrGeneration || grArea != backdropGrArea;
+    const auto loudnessChanged =
+        loudnessBox.getGeneration() != backdropLoudnessGeneration || loudnessArea != backdropLoudnessArea;
+    if (! staticChanged && ! grChanged && ! loudnessChanged)
+        return;
+
+    // Only the boxes that changed are put back: the static pixels under them, then the boxes.
+    juce::RectangleList<int> renewed;
+    if (staticChanged)
+    {
+        backdrop = juce::Image (juce::Image::RGB, staticImage.getWidth(), staticImage.getHeight(), false,
+                                juce::SoftwareImageType());
+        ceilingOverlayKey.clear();
+        renewed.add (backdrop.getBounds());
+    }
+    if (grChanged)
+        renewed.add (grArea.getUnion (backdropGrArea));
+    if (loudnessChanged)
+        renewed.add (loudnessArea.getUnion (backdropLoudnessArea));
+
+    juce::Graphics b (backdrop);
+    b.reduceClipRegion (renewed);
+    b.drawImageAt (staticImage, 0, 0);
+    if (loudnessImage.isValid())
+        b.drawImageAt (loudnessImage, loudnessPosition.x, loudnessPosition.y);
+    if (grImage.isValid())
+        b.drawImageAt (grImage, grPosition.x, grPosition.y);
+
+    backdropStaticGeneration = staticLayer.getGeneration();
+    backdropGrGeneration = grBox.getGeneration();
+    backdropLoudnessGeneration = loudnessBox.getGeneration();
+    backdropGrArea = grArea;
+    backdropLoudnessArea = loudnessArea;
+}
+
+ScrollingTraces::Heights TarvoScreen::heightsOfPoint (std::int64_t n) const noexcept
+{
+    // Point n of the history is received - 1 - n places behind the newest one.
+    const auto behind =
+        juce::jlimit ((std::int64_t) 0, (std::int64_t) historyCapacity - 1, (std::int64_t) received - 1 - n);
+    return placeTrace (pointBehind ((int) behind));
+}
+
+ScrollingTraces::Heights TarvoScreen::placeTrace (const MeterPoint& point) const noexcept
 {
     const auto height = (float) getHeight();
+    const auto bottom = juce::jmax (peakTop, height);
+    return { juce::jlimit (peakTop, bottom, peakY (point.inputPeakDb, height)),
+             juce::jlimit (peakTop, bottom, peakY (point.outputPeakDb, height)),
+             reductionY (point.gainReductionDb, grRange) };
+}
+
+void TarvoScreen::buildTraces (float shift)
+{
     // A screen narrower than its plot squeezes every point onto the plot's left edge.
     const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
-    const auto bottom = juce::jmax (peakTop, height);
+    const auto step = (right - plotLeft) / (float) (visiblePoints - 1);
+    const auto backlog = (float) (received - position);
+    const auto newest = (int) std::floor (backlog);
+
+    traces.setNumPoints (TracePainter::numPoints);
+    for (int j = 0; j <= visiblePoints; ++j)
+    {
+        // The fraction of the backlog shifts every x by part of a step, so the traces move
+        // smoothly from frame to frame (moved by `shift` onto whole device pixels when asked).
+        // The newest shown point lies on or beyond the right edge: it is drawn on the edge.
+        const auto u = newest + visiblePoints - j;
+        const auto index = (size_t) j;
+        const auto heights = placeTrace (pointBehind (u));
+        traces.x[index] =
+            j == visiblePoints ? right : juce::jlimit (plotLeft, right, right - ((float) u - backlog) * step + shift);
+        traces.inputY[index] = heights.input;
+        traces.outputY[index] = heights.output;
+        traces.reductionY[index] = heights.reduction;
+    }
+}
+
+void TarvoScreen::buildLoudnessLine (float shift)
+{
+    const auto height = (float) getHeight();
+    const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
     const auto step = (right - plotLeft) / (float) (visiblePoints - 1);
     const auto backlog = (float) (received - position);
     const auto newest = (int) std::floor (backlog);
 
     loudnessPath.clear();
-    TraceBuilder loudness (loudnessPath);
+    loudnessDashes.clear();
+    if (! showLoudnessLine)
+        return;
 
+    TraceBuilder loudness (loudnessPath);
     for (int j = 0; j <= visiblePoints; ++j)
     {
-        // The fraction of the backlog shifts every x by part of a step, so the traces move
-        // smoothly from frame to frame.
         const auto u = newest + visiblePoints - j;
         const auto& point = pointBehind (u);
-        const auto index = (size_t) j;
-        const auto x = juce::jlimit (plotLeft, right, right - ((float) u - backlog) * step);
-        traces.x[index] = x;
-        traces.inputY[index] = juce::jlimit (peakTop, bottom, peakY (point.inputPeakDb, height));
-        traces.outputY[index] = juce::jlimit (peakTop, bottom, peakY (point.outputPeakDb, height));
-        traces.reductionY[index] = reductionY (point.gainReductionDb, grRange);
+        const auto x =
+            j == visiblePoints ? right : juce::jlimit (plotLeft, right, right - ((float) u - backlog) * step + shift);
 
         // The pen lifts over missing loudness values (not clamped otherwise).
         if (point.shortTermLufs <= loudnessFloorLufs)
@@ -513,6 +833,10 @@ void TarvoScreen::buildTraces()
             loudness.add (x, peakY (point.shortTermLufs + loudnessOffsetDb, height));
     }
     loudness.finish();
+
+    // The dashes start at the plot's left edge on every paint: they stay put while the line moves.
+    const float dashes[] = { loudnessDash, loudnessGap };
+    juce::PathStrokeType (loudnessThickness).createDashedStroke (loudnessDashes, loudnessPath, dashes, 2);
 }
 
 void TarvoScreen::drawCeiling (juce::Graphics& g)
@@ -527,6 +851,17 @@ void TarvoScreen::drawCeiling (juce::Graphics& g)
     fillRounded (g, ceilingTagBox.translated (0.0f, y), 4.0f, juce::Colours::black.withAlpha (0.8f));
     drawRoleText (g, ceilingTag, ceilingTagText.translated (0.0f, y), active ? 0.95f : 0.85f, 13.0f,
                   juce::Justification::centredLeft, 3);
+}
+
+juce::Rectangle<float> TarvoScreen::ceilingBounds() const noexcept
+{
+    // The tag above the line, the line, and the bead enlarged while active with its ring.
+    const auto right = (float) getWidth() - rightInset;
+    const auto y = peakY (ceilingDb, (float) getHeight());
+    const auto beadReach = beadSize * 1.2f + 2.0f;
+    return ceilingTagBox.getUnion (ceilingTagText)
+        .translated (0.0f, y)
+        .getUnion ({ plotLeft, y - beadReach, right - plotLeft, 2.0f * beadReach });
 }
 
 juce::String TarvoScreen::staticLayerKeyFor (float scale) const
@@ -610,6 +945,27 @@ void TarvoScreen::renderStaticLayer (float scale)
 void TarvoScreen::drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rectangle<float> area, float scale,
                                  const juce::String& text, BoxRoutine routine)
 {
+    prepareCachedBox (box, area, scale, text, routine);
+    box.draw (g, *this);
+}
+
+juce::String TarvoScreen::loudnessBoxKey() const
+{
+    auto key = integratedText + "|" + momentaryText + "|" + shortTermText + "|" + rangeText;
+    if (hoverOnLoudness)
+        key << "|h";
+    return key;
+}
+
+void TarvoScreen::prepareReadoutBoxes (float scale)
+{
+    prepareCachedBox (loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
+    prepareCachedBox (grBox, getGrBoxArea(), scale, grText, &TarvoScreen::drawGrBox);
+}
+
+void TarvoScreen::prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale,
+                                    const juce::String& text, BoxRoutine routine)
+{
     const auto ox = std::floor (area.getX() * scale) / scale;
     const auto oy = std::floor (area.getY() * scale) / scale;
 
@@ -624,8 +980,6 @@ void TarvoScreen::drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rect
         boxGraphics.addTransform (juce::AffineTransform::translation (-ox, -oy).scaled (scale));
         (this->*routine) (boxGraphics);
     }
-
-    box.draw (g, *this);
 }
 
 void TarvoScreen::drawGrBox (juce::Graphics& g)

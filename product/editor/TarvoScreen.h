@@ -3,6 +3,8 @@
 #include "framework/ui/FrameStep.h"
 #include "framework/ui/tessel/GrRangeSwitch.h"
 #include "product/editor/CachedLayer.h"
+#include "product/editor/PixelPlanes.h"
+#include "product/editor/ScrollingTraces.h"
 #include "product/editor/TracePainter.h"
 #include "product/engine/MeterPoint.h"
 
@@ -10,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <limits>
 
 namespace tarvo
 {
@@ -26,8 +29,12 @@ class TarvoProcessor;
     rate is nudged from the smallest backlog seen, keeping the display about two points behind.
 
     Painting: the background and scales and each readout box are cached images at 2 to 4 pixels
-    per unit; the traces are rebuilt from the ring on every paint. Every repaint the screen asks
-    for leaves out the cut-outs (the control plate's panel lies above the screen there).
+    per unit. The peak and gain-reduction traces are drawn once into a scrolling image of device
+    pixels as they arrive (ScrollingTraces) and composed over the background with the boxes every
+    frame; the ceiling line, the loudness line (its dashes stay put while the history moves under
+    them) and the hover readout are drawn over that on every paint. A frame repaints only what
+    moves: the rows the traces and the loudness line span. Every repaint the screen asks for
+    leaves out the cut-outs (the control plate's panel lies above the screen there).
 
     Settings kept in the processor's state (written without undo, read once at construction):
     "grRange" (6, 12, 24 or 48 dB) and "loudnessLine".
@@ -78,6 +85,25 @@ public:
 
     /** Every repaint the screen asks for goes through here: `area` less the cut-outs. */
     void repaintOutsideCutouts (juce::Rectangle<int> area);
+
+    /** How the history's traces are painted. */
+    enum class TraceDrawing
+    {
+        /** Drawn once into a scrolling image as they arrive, which moves under the plot by whole
+            device pixels (the loudness line moves with it). */
+        scrolling,
+        /** Drawn afresh from the history on every paint at the display's exact, fractional
+            position: the reference the scrolling image replaces. */
+        fullRedraw,
+        /** Drawn afresh on every paint, at the position rounded to whole device pixels as the
+            scrolling image is; also how a screen too small for the image is drawn. */
+        fullRedrawOnPixels
+    };
+
+    /** Chooses how the traces are painted (scrolling by default); the full redraws are references
+        for comparisons. */
+    void setTraceDrawing (TraceDrawing newDrawing) noexcept { traceDrawing = newDrawing; }
+    TraceDrawing getTraceDrawing() const noexcept { return traceDrawing; }
 
     /** Whether a point lies on the ceiling line or its bead. */
     bool hitsCeilingLine (juce::Point<float> point) const;
@@ -139,7 +165,26 @@ public:
 private:
     using BoxRoutine = void (TarvoScreen::*) (juce::Graphics&);
 
+    /** The rows (units) a drawing spans, from its highest to its lowest y; empty at first. */
+    struct RowSpan
+    {
+        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+        void include (float y) noexcept
+        {
+            top = juce::jmin (top, y);
+            bottom = juce::jmax (bottom, y);
+        }
+        RowSpan with (RowSpan other) const noexcept
+        {
+            return { juce::jmin (top, other.top), juce::jmax (bottom, other.bottom) };
+        }
+        bool isEmpty() const noexcept { return top > bottom; }
+    };
+
     int drainQueue();
+    void repaintMovingParts();
+    void repaintRows (RowSpan rows);
     bool pace (double dt);
     bool updateLoudnessReadouts();
     void updateGainReductionReadout (double dt);
@@ -149,15 +194,33 @@ private:
     juce::String staticLayerKeyFor (float scale) const;
     void renderStaticLayer (float scale);
     void renderShadedLayer (float scale);
+    void prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale, const juce::String& text,
+                           BoxRoutine routine);
     void drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rectangle<float> area, float scale,
                         const juce::String& text, BoxRoutine routine);
+    void prepareReadoutBoxes (float scale);
+    juce::String loudnessBoxKey() const;
     void drawGrBox (juce::Graphics& g);
     void drawLufsScale (juce::Graphics& g);
     void drawLoudnessBox (juce::Graphics& g);
     void drawLoudnessCell (juce::Graphics& g, float cellX, const juce::String& label, const juce::String& value,
                            const juce::String& unit, bool big);
-    void buildTraces();
+    ScrollingTraces::Heights placeTrace (const MeterPoint& point) const noexcept;
+    ScrollingTraces::Heights heightsOfPoint (std::int64_t n) const noexcept;
+    double pointZeroPixels (float deviceScale) const noexcept;
+    float wholePixelShift (float deviceScale) const noexcept;
+    void buildTraces (float shift);
+    void buildLoudnessLine (float shift);
     void drawCeiling (juce::Graphics& g);
+    juce::Rectangle<float> ceilingBounds() const noexcept;
+    void drawOverlays (juce::Graphics& g, float scale);
+    void drawLoudnessLine (juce::Graphics& g, float scale);
+    void paintFully (juce::Graphics& g, float scale, float shift);
+    bool paintScrolling (juce::Graphics& g, float scale);
+    bool overlaysReachTheBoxes() const;
+    void updateBackdrop (const juce::Image& staticImage, float deviceScale);
+    void updateCeilingOverlay (float deviceScale);
+    void composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base);
 
     bool inGrBox (juce::Point<float> p) const noexcept;
     bool inLoudnessBox (juce::Point<float> p) const noexcept;
@@ -209,6 +272,19 @@ private:
     // Paint scratch, rebuilt on every paint from the ring without reallocating.
     TracePainter traces;
     juce::Path loudnessPath, loudnessDashes;
+
+    TraceDrawing traceDrawing = TraceDrawing::scrolling;
+    ScrollingTraces scrollingTraces;
+    juce::Image backdrop; ///< the static layer with the readout boxes, on the device grid (RGB)
+    juce::Image tile;     ///< a piece of the backdrop with the traces and the ceiling, then blitted
+    int backdropStaticGeneration = -1, backdropGrGeneration = -1, backdropLoudnessGeneration = -1;
+    juce::Rectangle<int> backdropGrArea, backdropLoudnessArea; ///< device pixels of the boxes in it
+    PixelPlanes ceilingOverlay;              ///< the ceiling line, its bead and tag, as drawn over the traces
+    juce::Rectangle<int> ceilingOverlayArea; ///< its device pixels
+    juce::String ceilingOverlayKey;
+    // The rows the traces and the loudness line spanned at the last frame (at first: all of them).
+    RowSpan lastPeakRows { std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max() };
+    RowSpan lastLaneRows = lastPeakRows, lastLoudnessRows;
 
     varnel::FrameStep frameStep;
     varnel::FrameCallback frameCallback;

@@ -23,7 +23,7 @@ namespace
     constexpr float outputThickness = 1.3f;
     constexpr float reductionThickness = 1.6f;
 
-    float crowdingOf (const std::array<float, TracePainter::numPoints>& y) noexcept
+    float crowdingOf (const std::vector<float>& y) noexcept
     {
         auto travel = 0.0f;
         auto lowest = y[0], highest = y[0];
@@ -36,6 +36,13 @@ namespace
         return travel / (highest - lowest + 1.0f);
     }
 } // namespace
+
+void TracePainter::setNumPoints (int count)
+{
+    const auto size = (size_t) juce::jmax (2, count);
+    for (auto* values : { &x, &inputY, &outputY, &reductionY })
+        values->resize (size);
+}
 
 float TracePainter::crowding() const noexcept
 {
@@ -66,10 +73,11 @@ void TracePainter::forEachSlab (juce::Graphics& g, int slabs, PaintSlab&& paintS
         const auto reachLeft = (float) left - slabMargin;
         const auto reachRight = (float) end + slabMargin;
 
-        while (first < numPoints - 1 && x[(size_t) first + 1] < reachLeft)
+        const auto count = getNumPoints();
+        while (first < count - 1 && x[(size_t) first + 1] < reachLeft)
             ++first;
         auto last = first;
-        while (last < numPoints - 1 && x[(size_t) last] <= reachRight)
+        while (last < count - 1 && x[(size_t) last] <= reachRight)
             ++last;
 
         if (end > left)
@@ -90,18 +98,34 @@ void TracePainter::paintPeaks (juce::Graphics& g, int slabs, float top, const st
         buildPeakPaths (first, last, top);
         {
             juce::Graphics::ScopedSaveState saved (g);
-            if (g.reduceClipRegion (aboveOutput))
+            if (g.reduceClipRegion (outputSide))
                 drawAboveOutput();
         }
-
-        g.setColour (juce::Colours::white.withAlpha (cutAlpha));
-        g.fillPath (cutRegion);
-
-        g.setColour (pearl.withAlpha (inputAlpha));
-        g.strokePath (inputPath, juce::PathStrokeType (inputThickness));
-        g.setColour (pearl.withAlpha (outputAlpha));
-        g.strokePath (outputPath, juce::PathStrokeType (outputThickness));
+        strokePeaks (g);
     });
+}
+
+void TracePainter::paintPeaksWithArea (juce::Graphics& g, int slabs, float bottom, const juce::ColourGradient& areaFill)
+{
+    forEachSlab (g, slabs,
+                 [&] (int first, int last)
+                 {
+        buildPeakPaths (first, last, bottom);
+        g.setGradientFill (areaFill);
+        g.fillPath (outputSide);
+        strokePeaks (g);
+    });
+}
+
+void TracePainter::strokePeaks (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::white.withAlpha (cutAlpha));
+    g.fillPath (cutRegion);
+
+    g.setColour (pearl.withAlpha (inputAlpha));
+    g.strokePath (inputPath, juce::PathStrokeType (inputThickness));
+    g.setColour (pearl.withAlpha (outputAlpha));
+    g.strokePath (outputPath, juce::PathStrokeType (outputThickness));
 }
 
 void TracePainter::paintReduction (juce::Graphics& g, int slabs, float laneTop, const juce::ColourGradient& fill)
@@ -116,13 +140,13 @@ void TracePainter::paintReduction (juce::Graphics& g, int slabs, float laneTop, 
     });
 }
 
-void TracePainter::buildPeakPaths (int first, int last, float top)
+void TracePainter::buildPeakPaths (int first, int last, float areaEdge)
 {
-    for (auto* path : { &inputPath, &outputPath, &aboveOutput, &cutRegion })
+    for (auto* path : { &inputPath, &outputPath, &outputSide, &cutRegion })
         path->clear();
 
-    TraceBuilder input (inputPath), output (outputPath), outputTop (aboveOutput);
-    outputTop.add (x[(size_t) first], top);
+    TraceBuilder input (inputPath), output (outputPath), side (outputSide);
+    side.add (x[(size_t) first], areaEdge);
 
     auto cutStart = -1;
     for (int j = first; j <= last; ++j)
@@ -130,7 +154,7 @@ void TracePainter::buildPeakPaths (int first, int last, float top)
         const auto index = (size_t) j;
         input.add (x[index], inputY[index]);
         output.add (x[index], outputY[index]);
-        outputTop.add (x[index], outputY[index]);
+        side.add (x[index], outputY[index]);
 
         // The cut region lights where the input peaks stood above the output peaks: one polygon
         // per run where the two differ, from the point before it to the point after it (where the
@@ -147,10 +171,9 @@ void TracePainter::buildPeakPaths (int first, int last, float top)
     input.finish();
     output.finish();
 
-    // Everything of the plot above the output trace (the output area is the rest).
-    outputTop.add (x[(size_t) last], top);
-    outputTop.finish();
-    aboveOutput.closeSubPath();
+    side.add (x[(size_t) last], areaEdge);
+    side.finish();
+    outputSide.closeSubPath();
 }
 
 void TracePainter::addCutRun (int first, int last)

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <functional>
+#include <vector>
 
 namespace tarvo
 {
@@ -21,10 +21,16 @@ namespace tarvo
 class TracePainter
 {
 public:
-    static constexpr int numPoints = 721; ///< the visible points and one more, oldest first
+    static constexpr int numPoints = 721; ///< the visible points and one more: the points a new painter holds
+
+    TracePainter() { setNumPoints (numPoints); }
 
     /** Point j: x rising with j; the clamped peak heights and the lane height of its reduction. */
-    std::array<float, numPoints> x {}, inputY {}, outputY {}, reductionY {};
+    std::vector<float> x, inputY, outputY, reductionY;
+
+    /** Sets how many points the painter holds (at least 2); allocates only beyond the largest count so far. */
+    void setNumPoints (int count);
+    int getNumPoints() const noexcept { return (int) x.size(); }
 
     /** Segments of the most jagged trace per unit of its vertical extent: about how many of its
         segments cross one line. Call after placing the points. */
@@ -38,19 +44,31 @@ public:
         over the one shaded for the output area. */
     void paintPeaks (juce::Graphics& g, int slabs, float top, const std::function<void()>& drawAboveOutput);
 
+    /** Draws the same peaks onto a transparent layer: the output area (below the output trace,
+        down to `bottom`) filled with `areaFill`, then the cut region and the two traces. */
+    void paintPeaksWithArea (juce::Graphics& g, int slabs, float bottom, const juce::ColourGradient& areaFill);
+
     /** Draws the gain-reduction area, hanging from `laneTop`, with `fill`, and the glowing line. */
     void paintReduction (juce::Graphics& g, int slabs, float laneTop, const juce::ColourGradient& fill);
 
     /** How far past its edges a slab's paths reach: beyond half the widest stroke and its mitre. */
     static constexpr float slabMargin = 12.0f;
 
+    /** How far any drawing of a point reaches beyond it (units): a mitred joint ends at most three
+        thicknesses past the stroke's edge (4.55 for the 1.3-unit output trace), the glow's round
+        stroke at 2. Columns further from a point than this do not depend on it. */
+    static constexpr float strokeReach = 5.0f;
+
 private:
     template <typename PaintSlab>
     void forEachSlab (juce::Graphics& g, int slabs, PaintSlab&& paintSlab);
-    void buildPeakPaths (int first, int last, float top);
+    void buildPeakPaths (int first, int last, float areaEdge);
+    void strokePeaks (juce::Graphics& g);
     void addCutRun (int first, int last);
     void buildReductionPaths (int first, int last, float laneTop);
 
-    juce::Path inputPath, outputPath, aboveOutput, cutRegion, reductionLine, reductionArea;
+    /** The output trace closed along a horizontal edge: everything of the plot above the trace
+        (edge at the top) or the output area below it (edge at the bottom). */
+    juce::Path inputPath, outputPath, outputSide, cutRegion, reductionLine, reductionArea;
 };
 } // namespace tarvo

@@ -1,0 +1,236 @@
+#include "product/editor/ScrollingTraces.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tarvo
+{
+namespace
+{
+    constexpr int chunkColumns = 128;    ///< device columns drawn with one set of paths
+    constexpr int margin = 1;            ///< columns drawn beyond each side of a chunk and dropped
+    constexpr double smallestStep = 0.5; ///< device pixels between points, below which we draw directly
+    constexpr int bytesPerPixel = PixelPlanes::bytesPerPixel; ///< the RGB backdrop and frame
+    constexpr std::int64_t nothingFinal = std::numeric_limits<std::int64_t>::min() / 2;
+} // namespace
+
+bool ScrollingTraces::Layout::operator== (const Layout& other) const
+{
+    return deviceScale == other.deviceScale && step == other.step && plotLeft == other.plotLeft
+           && plotRight == other.plotRight && width == other.width && height == other.height && laneTop == other.laneTop
+           && laneBandTop == other.laneBandTop && laneBandBottom == other.laneBandBottom
+           && peakBandTop == other.peakBandTop && outputArea == other.outputArea && reductionArea == other.reductionArea
+           && rangeDb == other.rangeDb && backdropWidth == other.backdropWidth
+           && backdropHeight == other.backdropHeight;
+}
+
+ScrollingTraces::ScrollingTraces (std::function<Heights (std::int64_t)> heightsOfPoint)
+    : heightsOf (std::move (heightsOfPoint))
+{}
+
+bool ScrollingTraces::setLayout (const Layout& newLayout)
+{
+    if (newLayout == layout && chunkImage.isValid())
+        return valid;
+
+    layout = newLayout;
+    finalUpTo = nothingFinal;
+    columnsDrawn = 0;
+
+    const auto scale = (double) layout.deviceScale;
+    stepPixels = scale * layout.step;
+    reachPixels = scale * TracePainter::strokeReach;
+
+    const auto left = (int) std::floor (layout.plotLeft * scale);
+    const auto right = juce::jmin (layout.backdropWidth, (int) std::ceil (layout.width * scale));
+    const auto top = juce::jmax (0, (int) std::floor (layout.laneBandTop * scale));
+    const auto bottom = juce::jmin (layout.backdropHeight, (int) std::ceil (layout.height * scale));
+    traceArea = { left, top, right - left, bottom - top };
+    laneRowsEnd = juce::jmin (bottom, (int) std::ceil (layout.laneBandBottom * scale));
+    peakRowsStart = juce::jmax (laneRowsEnd, (int) std::floor (layout.peakBandTop * scale));
+
+    valid = scale > 0.0 && stepPixels >= smallestStep && layout.plotRight > layout.plotLeft && left >= 0
+            && ! traceArea.isEmpty() && peakRowsStart < bottom && laneRowsEnd > top;
+    if (! valid)
+    {
+        ring.setSize (0, 0);
+        chunkImage = {};
+        return false;
+    }
+
+    // The ring holds every column the traces can show, so drawing new columns at the right never
+    // overwrites one still on the screen.
+    ring.setSize (traceArea.getWidth(), (laneRowsEnd - top) + (bottom - peakRowsStart));
+    chunkImage = juce::Image (juce::Image::ARGB, chunkColumns + 2 * margin, traceArea.getHeight(), true,
+                              juce::SoftwareImageType());
+
+    // Room for the points of the widest chunk, so that updates do not allocate.
+    painter.setNumPoints ((int) std::ceil ((chunkColumns + 2 * margin + 2.0 * reachPixels) / stepPixels) + 4);
+    return true;
+}
+
+int ScrollingTraces::ringRowOf (int deviceRow) const noexcept
+{
+    if (deviceRow >= traceArea.getY() && deviceRow < laneRowsEnd)
+        return deviceRow - traceArea.getY();
+    if (deviceRow >= peakRowsStart && deviceRow < traceArea.getBottom())
+        return (laneRowsEnd - traceArea.getY()) + deviceRow - peakRowsStart;
+    return -1;
+}
+
+int ScrollingTraces::ringColumnOf (std::int64_t historyColumn) const noexcept
+{
+    const auto width = ring.getWidth();
+    const auto column = (int) (historyColumn % width);
+    return column < 0 ? column + width : column;
+}
+
+void ScrollingTraces::update (double pointZeroPixels, std::int64_t newestShown)
+{
+    if (! valid)
+        return;
+
+    scroll = (std::int64_t) std::floor (pointZeroPixels + 0.5);
+    const auto visibleFrom = (std::int64_t) traceArea.getX() - scroll;
+    const auto visibleTo = (std::int64_t) traceArea.getRight() - scroll;
+
+    // The plot's right edge in history space: the newest point is drawn on it (it lies on or
+    // beyond it), and so is any other point the rounding moves past it.
+    const auto rightEdgePixels = (double) layout.plotRight * layout.deviceScale - (double) scroll;
+
+    drawColumns (juce::jmax (finalUpTo, visibleFrom), visibleTo, newestShown, rightEdgePixels);
+
+    // Columns whose drawing no longer depends on the newest point nor on a squeezed one: left of
+    // the reach of the point before the newest but one (the newest and, after rounding, the one
+    // before it may be squeezed; a stroke's joint depends on its next point).
+    const auto settled = (std::int64_t) std::floor ((double) (newestShown - 2) * stepPixels - reachPixels) - 1;
+    finalUpTo = juce::jmax (finalUpTo, juce::jmin (settled, visibleTo));
+}
+
+void ScrollingTraces::drawColumns (std::int64_t from, std::int64_t to, std::int64_t newestShown, double rightEdgePixels)
+{
+    for (auto start = from; start < to; start += chunkColumns)
+        drawChunk (start, (int) juce::jmin ((std::int64_t) chunkColumns, to - start), newestShown, rightEdgePixels);
+}
+
+void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t newestShown, double rightEdgePixels)
+{
+    columnsDrawn += columns;
+
+    // Drawn a column wider on each side than kept: JUCE's edge table pulls edges beyond the clip
+    // onto its sides, which leaves the outermost columns a level off from their neighbours'.
+    const auto drawnFrom = from - margin;
+    const auto drawn = columns + 2 * margin;
+    chunkImage.clear ({ 0, 0, drawn, chunkImage.getHeight() });
+
+    // The points whose drawing reaches into the chunk, and one more on each side for the segments
+    // that cross its edges.
+    const auto first = (std::int64_t) std::floor (((double) drawnFrom - reachPixels) / stepPixels) - 1;
+    const auto last =
+        juce::jmin (newestShown,
+                    (std::int64_t) std::ceil (((double) drawnFrom + drawn + reachPixels) / stepPixels) + 1);
+
+    if (last > first)
+    {
+        const auto scale = (double) layout.deviceScale;
+        const auto count = (int) (last - first + 1);
+        painter.setNumPoints (count);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto n = first + j;
+            const auto index = (size_t) j;
+            const auto xPixels =
+                n == newestShown ? rightEdgePixels : juce::jmin ((double) n * stepPixels, rightEdgePixels);
+            const auto heights = heightsOf (n);
+            painter.x[index] = (float) ((xPixels - (double) drawnFrom) / scale);
+            painter.inputY[index] = heights.input;
+            painter.outputY[index] = heights.output;
+            painter.reductionY[index] = heights.reduction;
+        }
+
+        juce::Graphics g (chunkImage);
+        g.reduceClipRegion (0, 0, drawn, chunkImage.getHeight());
+        g.addTransform (juce::AffineTransform::scale (layout.deviceScale).translated (0.0f, (float) -traceArea.getY()));
+        painter.paintReduction (g, 1, layout.laneTop, layout.reductionArea);
+        painter.paintPeaksWithArea (g, 1, layout.height, layout.outputArea);
+    }
+
+    storeChunk (from, columns);
+}
+
+void ScrollingTraces::storeChunk (std::int64_t from, int columns)
+{
+    const juce::Image::BitmapData pixels (chunkImage, margin, 0, columns, chunkImage.getHeight(),
+                                          juce::Image::BitmapData::readOnly);
+    const auto startColumn = ringColumnOf (from);
+
+    for (int y = traceArea.getY(); y < traceArea.getBottom(); ++y)
+    {
+        const auto row = ringRowOf (y);
+        if (row < 0)
+            continue;
+
+        // In at most two runs: up to the ring's end, then from its start.
+        const auto* source = pixels.getLinePointer (y - traceArea.getY());
+        const auto firstRun = juce::jmin (columns, ring.getWidth() - startColumn);
+        ring.storeRow (row, startColumn, source, pixels.pixelStride, firstRun);
+        if (firstRun < columns)
+            ring.storeRow (row, 0, source + firstRun * pixels.pixelStride, pixels.pixelStride, columns - firstRun);
+    }
+}
+
+void ScrollingTraces::composeRow (const std::uint8_t* under, std::uint8_t* out, int ringRow, int from,
+                                  int to) const noexcept
+{
+    // Screen columns from..to lie inside the trace area: the ring's columns in at most two runs.
+    // `under` and `out` point at column `from`.
+    auto column = ringColumnOf ((std::int64_t) from - scroll);
+    for (auto x = from; x < to;)
+    {
+        const auto run = juce::jmin (to - x, ring.getWidth() - column);
+        const auto offset = (size_t) (x - from) * bytesPerPixel;
+        ring.blendRow (ringRow, column, under + offset, out + offset, run);
+        x += run;
+        column = 0;
+    }
+}
+
+void ScrollingTraces::compose (const juce::Image::BitmapData& backdrop, juce::Rectangle<int> area,
+                               const juce::Image::BitmapData& out) const
+{
+    area = area.getIntersection ({ backdrop.width, backdrop.height });
+    area.setSize (juce::jmin (area.getWidth(), out.width), juce::jmin (area.getHeight(), out.height));
+    if (area.isEmpty() || backdrop.pixelStride != bytesPerPixel || out.pixelStride != bytesPerPixel)
+        return;
+
+    const auto copy = [] (const std::uint8_t* under, std::uint8_t* target, int pixels)
+    {
+        if (pixels > 0)
+            std::memcpy (target, under, (size_t) pixels * bytesPerPixel);
+    };
+
+    const auto tracesFrom = juce::jlimit (area.getX(), area.getRight(), traceArea.getX());
+    const auto tracesTo = juce::jlimit (tracesFrom, area.getRight(), traceArea.getRight());
+    const auto before = tracesFrom - area.getX();
+    const auto inside = tracesTo - tracesFrom;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* under = backdrop.getPixelPointer (area.getX(), y);
+        auto* target = out.getLinePointer (y - area.getY());
+
+        const auto row = valid ? ringRowOf (y) : -1;
+        if (row < 0)
+        {
+            copy (under, target, area.getWidth());
+            continue;
+        }
+
+        copy (under, target, before);
+        composeRow (under + before * bytesPerPixel, target + before * bytesPerPixel, row, tracesFrom, tracesTo);
+        copy (under + (before + inside) * bytesPerPixel, target + (before + inside) * bytesPerPixel,
+              area.getRight() - tracesTo);
+    }
+}
+} // namespace tarvo

@@ -1,0 +1,121 @@
+// The scrolling traces draw each column once as it arrives: an update after the display moved
+// by a couple of points draws only the new columns and the few whose strokes still depend on the
+// newest point; a new layout or a jump draws everything on the screen again.
+
+#include "product/editor/ScrollingTraces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using tarvo::ScrollingTraces;
+
+constexpr float width = 732.0f, height = 516.0f, plotLeft = 44.0f, plotRight = width - 4.0f;
+constexpr float step = (plotRight - plotLeft) / 719.0f;
+
+ScrollingTraces::Layout layoutAt (float scale)
+{
+    ScrollingTraces::Layout layout;
+    layout.deviceScale = scale;
+    layout.step = step;
+    layout.plotLeft = plotLeft;
+    layout.plotRight = plotRight;
+    layout.width = width;
+    layout.height = height;
+    layout.laneTop = 10.0f;
+    layout.laneBandTop = 5.0f;
+    layout.laneBandBottom = 115.0f;
+    layout.peakBandTop = 165.0f;
+    layout.outputArea = juce::ColourGradient (juce::Colours::white.withAlpha (0.3f), 0.0f, 192.7f,
+                                              juce::Colours::white.withAlpha (0.05f), 0.0f, height, false);
+    layout.reductionArea = juce::ColourGradient (juce::Colours::white.withAlpha (0.2f), 0.0f, 10.0f,
+                                                 juce::Colours::white.withAlpha (0.05f), 0.0f, 77.0f, false);
+    layout.rangeDb = 12.0f;
+    layout.backdropWidth = juce::roundToInt (width * scale);
+    layout.backdropHeight = juce::roundToInt (height * scale);
+    return layout;
+}
+
+/** Peaks falling after a hit every 60 points, reduction while they are over the top. */
+ScrollingTraces::Heights heightsOf (std::int64_t n)
+{
+    const auto sinceHit = (float) ((n % 60 + 60) % 60);
+    const auto input = juce::jlimit (170.0f, height, 170.0f + 7.6f * sinceHit);
+    return { input, juce::jmax (200.0f, input), 10.0f + juce::jmax (0.0f, 30.0f - 7.6f * sinceHit) };
+}
+
+/** Device x of point 0 when the display shows `position` (points) at `scale`. */
+double pointZero (double position, float scale)
+{
+    return (double) scale * plotRight - (position - 1.0) * ((double) scale * step);
+}
+} // namespace
+
+TEST (ScrollingTraces, AnUpdateDrawsOnlyTheNewColumnsAndTheLastFew)
+{
+    for (auto scale : { 1.0f, 2.0f, 1.25f })
+    {
+        ScrollingTraces traces (heightsOf);
+        ASSERT_TRUE (traces.setLayout (layoutAt (scale)));
+
+        auto position = 2000.0;
+        traces.update (pointZero (position, scale), (std::int64_t) position - 1);
+        const auto visible = traces.getTraceArea().getWidth();
+        EXPECT_EQ (traces.getColumnsDrawn(), visible) << "the first update draws what the screen shows";
+
+        // Two points a frame, as at 60 Hz: about two steps of new columns, the strokes' reach
+        // before the newest points and the columns right of the plot are drawn again.
+        const auto perFrame = (2.0 + 2.0 + 2.0) * step * scale + 2.0 * 5.0 * scale + 4.0 * scale + 3.0;
+        for (int frame = 0; frame < 200; ++frame)
+        {
+            const auto before = traces.getColumnsDrawn();
+            position += 2.0;
+            traces.update (pointZero (position, scale), (std::int64_t) position - 1);
+            EXPECT_LE ((double) (traces.getColumnsDrawn() - before), perFrame) << scale << "x, frame " << frame;
+        }
+
+        // 200 frames moved the history by more than the ring's width: every column was drawn
+        // again as it arrived, never the whole screen at once.
+        EXPECT_GT (traces.getColumnsDrawn() - visible, (std::int64_t) (400 * step * scale));
+    }
+}
+
+TEST (ScrollingTraces, ANewLayoutOrAJumpDrawsTheScreenAgain)
+{
+    ScrollingTraces traces (heightsOf);
+    ASSERT_TRUE (traces.setLayout (layoutAt (1.0f)));
+    traces.update (pointZero (1000.0, 1.0f), 999);
+    const auto visible = traces.getColumnsDrawn();
+
+    ASSERT_TRUE (traces.setLayout (layoutAt (1.0f))); // the same layout keeps the ring
+    traces.update (pointZero (1000.0, 1.0f), 999);
+    EXPECT_LT (traces.getColumnsDrawn(), visible + 40);
+
+    auto ranged = layoutAt (1.0f);
+    ranged.rangeDb = 24.0f;
+    ASSERT_TRUE (traces.setLayout (ranged)); // a new lane range: the heights changed
+    EXPECT_EQ (traces.getColumnsDrawn(), 0);
+    traces.update (pointZero (1000.0, 1.0f), 999);
+    EXPECT_EQ (traces.getColumnsDrawn(), visible);
+
+    const auto before = traces.getColumnsDrawn();
+    traces.update (pointZero (4000.0, 1.0f), 3999); // far beyond the ring
+    EXPECT_EQ (traces.getColumnsDrawn() - before, visible);
+}
+
+TEST (ScrollingTraces, ALayoutWithoutRoomForTheImageIsRefused)
+{
+    ScrollingTraces traces (heightsOf);
+    auto narrow = layoutAt (1.0f);
+    narrow.step = 0.2f; // points closer than half a device pixel
+    EXPECT_FALSE (traces.setLayout (narrow));
+
+    auto flat = layoutAt (1.0f);
+    flat.height = 150.0f; // no room for the peaks below their band's top
+    flat.backdropHeight = 150;
+    EXPECT_FALSE (traces.setLayout (flat));
+
+    EXPECT_TRUE (traces.setLayout (layoutAt (1.0f)));
+}
