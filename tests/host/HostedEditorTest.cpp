@@ -127,12 +127,7 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRunsOnAnotherThread
         juce::MidiBuffer midi;
         while (! stop.load())
         {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                band.next();
-                buffer.setSample (0, i, band.sample (0));
-                buffer.setSample (1, i, band.sample (1));
-            }
+            band.fill (buffer);
             plugin->processBlock (buffer, midi);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)

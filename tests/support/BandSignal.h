@@ -16,6 +16,19 @@ public:
     /** The current sample of a channel (0 left, 1 right); next() moves on. */
     float sample (int channel) { return channel == 0 ? left : right; }
 
+    /** Fills the two channels of a buffer (anything with getNumSamples and setSample) with the
+        band's next samples. */
+    template <typename Buffer>
+    void fill (Buffer& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            next();
+            buffer.setSample (0, i, left);
+            buffer.setSample (1, i, right);
+        }
+    }
+
     /** Moves to the next sample. */
     void next()
     {

@@ -38,12 +38,7 @@ struct ScreenWithMusic : ::testing::Test, ScreenFixture
         {
             for (int b = 0; b < samplesPerFrame / blockSize; ++b)
             {
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    band.next();
-                    buffer.setSample (0, i, band.sample (0));
-                    buffer.setSample (1, i, band.sample (1));
-                }
+                band.fill (buffer);
                 processor.processBlock (buffer, midi);
             }
             frame();
