@@ -233,10 +233,12 @@ void TarvoScreen::repaintRows (RowSpan rows)
     if (rows.isEmpty())
         return;
 
+    // Clamped first: a span can stand for "every row" and must not overflow the integer rectangle.
     const auto reach = TracePainter::strokeReach;
     const auto left = plotLeft - reach;
-    const auto area = juce::Rectangle<float> (left, rows.top - reach, (float) getWidth() - left,
-                                              rows.bottom - rows.top + 2.0f * reach);
+    const auto top = juce::jlimit (-reach, (float) getHeight() + reach, rows.top - reach);
+    const auto bottom = juce::jlimit (top, (float) getHeight() + reach, rows.bottom + reach);
+    const auto area = juce::Rectangle<float> (left, top, (float) getWidth() - left, bottom - top);
     repaintOutsideCutouts (area.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
 }
 
