@@ -47,7 +47,6 @@ void BoxFilter::fill (float value) noexcept
     std::fill (ring.begin(), ring.end(), value);
     sum = (double) length * value;
     writeIndex = 0;
-    cachedSum = std::numeric_limits<double>::quiet_NaN();
 }
 
 float BoxFilter::process (float x) noexcept
@@ -64,16 +63,13 @@ void BoxFilter::process (float* samples, int n) noexcept
     auto cursor = begin();
     for (int i = 0; i < n; ++i)
         samples[i] = cursor.push (samples[i]);
-    end (cursor, samples[n - 1]);
+    end (cursor);
 }
 
-void BoxFilter::end (const Cursor& cursor, float lastMean) noexcept
+void BoxFilter::end (const Cursor& cursor) noexcept
 {
     writeIndex = cursor.writeIndex;
     sum = cursor.sum;
-    // The mean depends on the sum alone: the cache holds the last pair.
-    cachedSum = cursor.sum;
-    cachedMean = lastMean;
 }
 
 //==============================================================================
@@ -225,14 +221,10 @@ void GainEnvelope::smooth (float* gains, int n) noexcept
 
     auto first = boxA.begin();
     auto second = boxB.begin();
-    auto mean = 0.0f;
     for (int i = 0; i < n; ++i)
-    {
-        mean = first.push (gains[i]);
-        gains[i] = second.push (mean);
-    }
-    boxA.end (first, mean);
-    boxB.end (second, gains[n - 1]);
+        gains[i] = second.push (first.push (gains[i]));
+    boxA.end (first);
+    boxB.end (second);
 }
 
 // Attack at once down to the smoothed gain; release towards it with a one-pole whose time grows
@@ -452,8 +444,6 @@ void GainEnvelope::copyStateFrom (const GainEnvelope& other) noexcept
         to->sum = from->sum;
         to->length = from->length;
         to->writeIndex = from->writeIndex;
-        to->cachedSum = from->cachedSum;
-        to->cachedMean = from->cachedMean;
     }
 
     std::copy (other.gainRing.begin(), other.gainRing.end(), gainRing.begin());

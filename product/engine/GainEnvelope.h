@@ -56,15 +56,13 @@ public:
         }
     };
     Cursor begin() noexcept { return { ring.data(), mask, length, writeIndex, sum, 1.0 / length }; }
-    /** Puts a cursor's state back; `lastMean` is the mean of the last push. */
-    void end (const Cursor& cursor, float lastMean) noexcept;
+    /** Puts a cursor's state back. */
+    void end (const Cursor& cursor) noexcept;
 
     std::vector<float> ring;
     double sum = 1.0;
     int length = 1;
     int writeIndex = 0;
-    double cachedSum = 0.0;
-    float cachedMean = 1.0f;
 
 private:
     int mask = 0;
