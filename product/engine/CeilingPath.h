@@ -47,8 +47,7 @@ public:
     void measureInputPeaks (const float* const* oversampled, int numChannels, int n, int shift,
                             float* inputPeak) const noexcept;
 
-    /** Per host sample of the last chunk: the ceiling gain in force and the one a latency ago. */
-    const float* getCeilingGains() const noexcept { return ceilingGain.data(); }
+    /** Per host sample of the last chunk: the ceiling gain of a latency ago. */
     const float* getDelayedCeilingGains() const noexcept { return delayedCeilingGain.data(); }
 
 private:

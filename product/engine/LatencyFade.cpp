@@ -7,10 +7,9 @@
 
 namespace tarvo
 {
-void LatencyFade::prepare (double newSampleRate) noexcept
+void LatencyFade::prepare (double sampleRate) noexcept
 {
-    sampleRate = newSampleRate;
-    stepSize = (float) (1.0 / (sampleRate * fadeSeconds));
+    step = (float) (1.0 / (sampleRate * fadeSeconds));
     reset();
 }
 
@@ -40,10 +39,7 @@ void LatencyFade::holdSilence (int samples) noexcept
     }
 }
 
-int LatencyFade::samplesUntilSilent() const noexcept
-{
-    return (int) std::ceil ((double) position / (double) step()) + 1;
-}
+int LatencyFade::samplesUntilSilent() const noexcept { return (int) std::ceil ((double) position / (double) step) + 1; }
 
 void LatencyFade::process (float* gains, int n) noexcept
 {
@@ -62,7 +58,7 @@ float LatencyFade::advance() noexcept
     switch (state)
     {
         case FadeState::fadingOut:
-            position = std::max (0.0f, position - step());
+            position = std::max (0.0f, position - step);
             if (position <= 0.0f)
                 state = FadeState::faded;
             break;
@@ -72,7 +68,7 @@ float LatencyFade::advance() noexcept
                 state = FadeState::fadingIn;
             return 0.0f;
         case FadeState::fadingIn:
-            position = std::min (1.0f, position + step());
+            position = std::min (1.0f, position + step);
             if (position >= 1.0f)
                 state = FadeState::running;
             break;

@@ -34,8 +34,6 @@ public:
 
     /** The current FadeState value. */
     int getState() const noexcept { return state; }
-    /** The raw fade position, 0 (silent) to 1 (full). */
-    float getPosition() const noexcept { return position; }
 
     /** Whether a fade-out may start or continue now (running, fading out or fading in). */
     bool canFadeOut() const noexcept;
@@ -53,13 +51,11 @@ public:
     void process (float* gains, int n) noexcept;
 
 private:
-    float step() const noexcept { return stepSize; }
     float advance() noexcept;
 
     int state = FadeState::running;
-    float position = 1.0f;
+    float position = 1.0f; // 0 (silent) to 1 (full)
     int muteCountdown = 0;
-    float stepSize = 1.0f;
-    double sampleRate = 44100.0;
+    float step = 1.0f; // position change per host sample
 };
 } // namespace tarvo
