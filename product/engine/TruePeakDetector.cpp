@@ -21,7 +21,6 @@ namespace
     // centred on x[j - 32]: 8x taps m = 0..63, 4x taps j - 24 - q, BS.1770 taps j - 26 - r.
     constexpr int sinc4xFirstTapOffset = 24;
     constexpr int bs1770FirstTapOffset = 26;
-    constexpr int bs1770Taps = 12;
     constexpr int samplesPerStep = 4;
 
 #if TARVO_WIDE_TRUE_PEAK
@@ -126,9 +125,9 @@ void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
                 quarter[s] = Float4::multiplyAdd (quarter[s], c, Float4::expand (x[j + s - sinc4xFirstTapOffset - q]));
         }
 
-        for (int r = 0; r < bs1770Taps; ++r)
+        for (int r = 0; r < bs1770TapsPerPhase; ++r)
         {
-            const auto c = Float4::fromRawArray (bs + 4 * r);
+            const auto c = Float4::fromRawArray (bs + bs1770Phases * r);
 
             for (int s = 0; s < samplesPerStep; ++s)
                 published[s] =
@@ -158,8 +157,8 @@ void TruePeakDetector::interpolate (const float* x, int n, int channel) noexcept
             quarter = Float4::multiplyAdd (quarter, Float4::fromRawArray (g4 + sinc4xPhases * q),
                                            Float4::expand (x[j - sinc4xFirstTapOffset - q]));
 
-        for (int r = 0; r < bs1770Taps; ++r)
-            published = Float4::multiplyAdd (published, Float4::fromRawArray (bs + 4 * r),
+        for (int r = 0; r < bs1770TapsPerPhase; ++r)
+            published = Float4::multiplyAdd (published, Float4::fromRawArray (bs + bs1770Phases * r),
                                              Float4::expand (x[j - bs1770FirstTapOffset - r]));
 
         const auto largest = Float4::max (Float4::max (Float4::abs (low), Float4::abs (high)),
@@ -214,9 +213,9 @@ int TruePeakDetector::interpolateWide (const float* x, int n, int channel, int f
                 quarter[s] = _mm_add_ps (quarter[s], _mm_mul_ps (c, _mm_set1_ps (x[j + s - sinc4xFirstTapOffset - q])));
         }
 
-        for (int r = 0; r < bs1770Taps; ++r)
+        for (int r = 0; r < bs1770TapsPerPhase; ++r)
         {
-            const auto c = _mm_loadu_ps (bs + 4 * r);
+            const auto c = _mm_loadu_ps (bs + bs1770Phases * r);
 
             for (int s = 0; s < samplesPerStep; ++s)
                 published[s] =
@@ -285,11 +284,12 @@ int TruePeakDetector::interpolateSixteen (const float* x, int n, int channel) no
                 quarter[p] = _mm512_add_ps (quarter[p], _mm512_mul_ps (_mm512_set1_ps (g4[sinc4xPhases * q + p]), v));
         }
 
-        for (int r = 0; r < bs1770Taps; ++r)
+        for (int r = 0; r < bs1770TapsPerPhase; ++r)
         {
             const auto v = _mm512_loadu_ps (x + j - bs1770FirstTapOffset - r);
             for (int p = 0; p < bs1770Phases; ++p)
-                published[p] = _mm512_add_ps (published[p], _mm512_mul_ps (_mm512_set1_ps (bs[4 * r + p]), v));
+                published[p] =
+                    _mm512_add_ps (published[p], _mm512_mul_ps (_mm512_set1_ps (bs[bs1770Phases * r + p]), v));
         }
 
         constexpr __mmask16 allLanes = 0xffff;
