@@ -212,13 +212,13 @@ void TarvoProcessor::prepareDsp (double newSampleRate, int maximumBlockSize)
 {
     engineSampleRate = newSampleRate;
     maxBlockSize = juce::jmax (1, maximumBlockSize);
+    const auto settings = readSettings();
     auto& c = *core;
 
     c.oversampler.prepare (maxBlockSize);
-    c.ceilingPath.prepare (engineSampleRate, maxBlockSize, decibelsToGain (gain->get()),
-                           decibelsToGain (ceiling->get()));
+    c.ceilingPath.prepare (engineSampleRate, maxBlockSize, settings.gain, settings.ceiling);
     c.clipStage.prepare (engineSampleRate, maxBlockSize);
-    c.mainLimiter.prepare (engineSampleRate, maxBlockSize, link->get() / percent);
+    c.mainLimiter.prepare (engineSampleRate, maxBlockSize, settings.link);
     c.catchStage.prepare (engineSampleRate, maxBlockSize);
     c.fade.prepare (engineSampleRate);
     c.meterFeed.prepare (engineSampleRate);
@@ -230,7 +230,7 @@ void TarvoProcessor::prepareDsp (double newSampleRate, int maximumBlockSize)
     c.fadeGains.assign (block, 1.0f);
 
     appliedOversampling = appliedWindow = appliedDelay = -1;
-    updateConfiguration (readSettings());
+    updateConfiguration (settings);
 }
 
 void TarvoProcessor::resetDsp()
