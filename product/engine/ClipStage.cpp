@@ -78,13 +78,12 @@ void ClipStage::prepare (double newSampleRate, int maxBlock)
     historyMask = length - 1;
     historyWrite = 0;
 
-    factor = 0;
     setFactor (1);
 }
 
 void ClipStage::setFactor (int newFactor) noexcept
 {
-    factor = std::clamp (newFactor, 1, maxFactor);
+    const auto factor = std::clamp (newFactor, 1, maxFactor);
     adaaMode = factor <= 2;
     filterActive = sampleRate >= filterMinimumRate;
 

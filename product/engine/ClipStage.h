@@ -84,7 +84,6 @@ private:
     ClipLowpass lowpass;
 
     double sampleRate = 44100.0;
-    int factor = 1;
     bool adaaMode = true;
     bool filterActive = false;
     int clipDelay = 0;

@@ -39,8 +39,7 @@ void MainLimiter::prepare (double newSampleRate, int maxBlock, float link)
 
 void MainLimiter::setFactor (int newFactor) noexcept
 {
-    factor = std::clamp (newFactor, 1, maxFactor);
-    const auto rate = sampleRate * factor;
+    const auto rate = sampleRate * std::clamp (newFactor, 1, maxFactor);
     const auto depthCoefficient = (float) std::exp (-1.0 / rate);
 
     for (auto* envelope : { &linked, &perChannel[0], &perChannel[1] })

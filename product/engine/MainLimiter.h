@@ -99,7 +99,6 @@ private:
     void updateMeasure (int windowSamples) noexcept;
 
     double sampleRate = 44100.0;
-    int factor = 1;
 
     GainEnvelope linked;
     std::array<GainEnvelope, maxChannels> perChannel;
