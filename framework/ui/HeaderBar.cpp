@@ -60,17 +60,6 @@ namespace
 
     bool isSkin (Skin skin) { return currentPalette().skin == skin; }
 
-    float roundedUpWidth (const juce::Font& font, const juce::String& text)
-    {
-        return std::ceil (font.getStringWidthFloat (text));
-    }
-
-    juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
-                 juce::jmax (r.getHeight() - 1.0f, 0.0f) };
-    }
-
     /** Why a typed name was refused, for the notice that reports a failed save or rename. */
     juce::String unusableNameMessage (const juce::String& name)
     {
