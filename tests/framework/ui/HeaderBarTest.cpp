@@ -275,8 +275,7 @@ TEST_F (HeaderBarTest, TheSettingsMenuListsKindAndVersionSizesTheProductsExtrasA
                                                         "Short-term loudness line", "Load Default preset" }))
         << "no Skin entry while the product forces its skin";
 
-    invokeMenuItem (*findMenuWindow(), "Short-term loudness line");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*findMenuWindow(), "Short-term loudness line");
     EXPECT_EQ (extrasChosen, juce::StringArray { "line" });
 
     useSkin (Skin::studio, false);
@@ -310,8 +309,7 @@ TEST_F (HeaderBarTest, InterfaceSizesRunFrom75To200PercentAndTickTheOneWithin2Pe
     }
 
     openSettingsMenu();
-    invokeMenuItem (*openSubmenu ("Interface size"), "150%");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*openSubmenu ("Interface size"), "150%");
     EXPECT_EQ (chosen, std::vector<float> { 1.5f });
 }
 
@@ -327,8 +325,7 @@ TEST_F (HeaderBarTest, SkinEntriesTickTheCurrentSkinAndReportTheChoice)
     ASSERT_NE (skins, nullptr);
     EXPECT_EQ (menuItemTexts (*skins), (juce::StringArray { "Instrument (light)", "Studio (dark)" }));
     EXPECT_EQ (tickedItems (*skins), juce::StringArray { "Studio (dark)" });
-    invokeMenuItem (*skins, "Instrument (light)");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*skins, "Instrument (light)");
     EXPECT_EQ (chosen, std::vector<Skin> { Skin::instrument });
 }
 
@@ -780,8 +777,7 @@ TEST_F (HeaderBarTest, InTheLimiterEditorTheBrowserOpensUnderThePresetGroupOfThe
     ASSERT_NE (sizes, nullptr);
     EXPECT_TRUE (writePicture (sizes->createComponentSnapshot (sizes->getLocalBounds(), true, 2.0f),
                                "editor-settings-sizes-blackglass"));
-    invokeMenuItem (*sizes, "125%");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*sizes, "125%");
     EXPECT_EQ (editor->getWidth(), 1025) << "the shell resized to the chosen size";
 
     host.removeChildComponent (editor.get());
