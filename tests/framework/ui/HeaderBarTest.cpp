@@ -7,7 +7,6 @@
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
 #include "framework/ui/VarnelEditor.h"
-#include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
@@ -79,10 +78,6 @@ struct HeaderBarTest : PresetWindowTest
         header->setBounds (0, 0, headerWidth, headerHeight);
         settle();
     }
-
-    juce::RangedAudioParameter& gain() { return *processor->parameters.getParameter (tarvo::ids::gain); }
-    float gainDb() { return gain().convertFrom0to1 (gain().getValue()); }
-    void setGainDb (float db) { varnel::setWithGesture (gain(), gain().convertTo0to1 (db)); }
 
     juce::AlertWindow* openPrompt()
     {

@@ -2,10 +2,8 @@
 // clicks go through the window's peer, the actions menu is driven through its items.
 #include "framework/ui/PresetBrowser.h"
 
-#include "framework/processor/Snapshot.h"
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
-#include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
@@ -126,18 +124,6 @@ struct PresetBrowserTest : PresetWindowTest
         const auto rowArea = browser->list.getRowPosition (row, true);
         const int x = fromRight < 0 ? rowArea.getX() + 40 : rowArea.getRight() - fromRight;
         return window->getLocalPoint (&browser->list, juce::Point<int> (x, rowArea.getCentreY()));
-    }
-
-    float gainDb()
-    {
-        auto& p = *processor->parameters.getParameter (tarvo::ids::gain);
-        return p.convertFrom0to1 (p.getValue());
-    }
-
-    void setGainDb (float db)
-    {
-        auto& p = *processor->parameters.getParameter (tarvo::ids::gain);
-        varnel::setWithGesture (p, p.convertTo0to1 (db));
     }
 
     juce::StringArray openActionsMenu()
