@@ -101,10 +101,8 @@ struct PresetBrowserTest : PresetWindowTest
 
     void type (const juce::String& text)
     {
-        const auto before = browser->searchBox->getText() + text;
         browser->searchBox->insertTextAtCaret (text);
         // The text editor reports the change with a posted message; the rows follow it.
-        pumpUntil ([&] { return browser->searchBox->getText() == before; });
         settle();
     }
 
