@@ -584,11 +584,9 @@ TEST_F (PresetBrowserTest, PicturesOfTheOpenBrowserInEverySkin)
     writePresetFile ("My Master", 2.0f);
     writePresetFile ("Quiet Room", -3.0f);
 
-    const std::pair<varnel::Skin, const char*> skins[] = { { varnel::Skin::instrument, "instrument" },
-                                                           { varnel::Skin::studio, "studio" },
-                                                           { varnel::Skin::blackGlass, "blackglass" } };
-    for (const auto& [skin, name] : skins)
+    for (auto skin : { varnel::Skin::instrument, varnel::Skin::studio, varnel::Skin::blackGlass })
     {
+        const auto* name = skinName (skin);
         useSkin (skin);
         browser.reset();
         open();
