@@ -479,7 +479,7 @@ bool OutputStrip::drawStaticLayer (juce::Graphics& g, Finish finish)
         litBars = juce::Image (juce::Image::ARGB, width, height, true);
         juce::Graphics bars (litBars);
         bars.addTransform (localToLayer);
-        paintFullBars (bars);
+        paintFullBars (bars, 1.0f, 1.0f);
     }
 
     juce::Graphics::ScopedSaveState state (g);
@@ -525,25 +525,21 @@ void OutputStrip::paintStaticLayer (juce::Graphics& g, Finish finish)
     }
 
     // Empty tracks: the bar's full height, faint.
-    const auto scale = pixelScale (g);
-    const auto top = snapToPixels (dbToY (0.0f), scale);
-    const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
-    for (const auto x : barLeft)
-        fillBar (g, { x, top, barWidth, foot - top }, trackAlpha, trackGlossOpacity);
+    paintFullBars (g, trackAlpha, trackGlossOpacity);
 
     const auto captionY = meterArea.getBottom() + channelCaptionBelow;
     drawCaption (g, "L", channelCentre[0], captionY, channelCaptionSize, channelCaptionAlpha, 0.0f);
     drawCaption (g, "R", channelCentre[1], captionY, channelCaptionSize, channelCaptionAlpha, 0.0f);
 }
 
-void OutputStrip::paintFullBars (juce::Graphics& g)
+void OutputStrip::paintFullBars (juce::Graphics& g, float alpha, float glossOpacity) const
 {
     const auto scale = pixelScale (g);
     const auto top = snapToPixels (dbToY (0.0f), scale);
     const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
 
     for (const auto x : barLeft)
-        fillBar (g, { x, top, barWidth, foot - top }, 1.0f, 1.0f);
+        fillBar (g, { x, top, barWidth, foot - top }, alpha, glossOpacity);
 }
 
 void OutputStrip::paintBars (juce::Graphics& g, bool cached)
