@@ -7,6 +7,7 @@
 #include "tests/support/DesktopHost.h"
 #include "tests/support/BandSignal.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ struct ScreenWithMusic : ::testing::Test, ScreenFixture
     {
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
+        halvex::test::holdClockStill (processor); // snapshots between blocks must not count as a stopped transport
         auto* gain = processor.gain;
         gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
     }
