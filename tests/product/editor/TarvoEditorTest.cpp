@@ -285,7 +285,7 @@ TEST_F (TarvoEditorTest, AClickOnTheStripResetsItAndAsksTheAudioThreadOnceToRest
     EXPECT_LT (quietPeak, -20.0f);
     EXPECT_GT (quietPeak, -30.0f);
     EXPECT_EQ (editor->heldTruePeak(), quietPeak);
-    halvex::test::pumpMessages (50);
+    halvex::test::settle(); // whatever the click posted has run
     EXPECT_EQ (meter.truePeakResetRequested.load(), 0) << "one click, one request";
 
     processor.releaseResources();
@@ -448,7 +448,10 @@ TEST_F (TarvoEditorTest, PicturesOfTheWholeEditorAtBaseSizeAndOneAndAHalfTimes)
     processor.bypassParameter->setValueNotifyingHost (1.0f);
     auto editor = openEditor();
     HostWindow window (*editor);
-    halvex::test::pumpMessages (60);
+    halvex::test::settle();
+    // The first display frame, at a synthetic time: the screen builds its readouts, the strip reads.
+    editor->getScreen().onVBlank (1.0e9);
+    editor->getStrip().update (1.0e9);
     editor->updateMatchChip();
     settleAnimations (*editor);
 
