@@ -4,6 +4,7 @@
 
 #include "product/editor/ScreenText.h"
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/BandSignal.h"
 #include "tests/support/Pictures.h"
@@ -115,19 +116,19 @@ TEST_F (ScreenWithMusic, Pictures)
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-music-2x"));
 
     // Hovering the plot: the readout line and the LUFS scale.
-    screen->mouseMove (halvex::test::mouseAt (*screen, { 420.0f, 330.0f }));
+    screen->mouseMove (halvex::test::mouseEventAt (*screen, { 420.0f, 330.0f }));
     frame();
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-music-hover"));
 
     // Dragging the ceiling down to -6 dBTP, with the lane at 6 dB.
-    screen->mouseExit (halvex::test::mouseAt (*screen, {}));
+    screen->mouseExit (halvex::test::mouseEventAt (*screen, {}));
     screen->setGrRange (6.0f);
     const juce::Point<float> bead ((float) width - 16.0f, TarvoScreen::peakY (-1.0f, (float) height));
-    screen->mouseDown (halvex::test::mouseAt (*screen, bead, juce::ModifierKeys::leftButtonModifier));
-    screen->mouseDrag (halvex::test::mouseAt (*screen, bead.translated (0.0f, 250.0f / 33.0f * 5.0f),
-                                              juce::ModifierKeys::leftButtonModifier, 1, bead));
+    screen->mouseDown (halvex::test::mouseEventAt (*screen, bead, juce::ModifierKeys::leftButtonModifier));
+    screen->mouseDrag (halvex::test::mouseEventAt (*screen, bead.translated (0.0f, 250.0f / 33.0f * 5.0f),
+                                                   juce::ModifierKeys::leftButtonModifier, bead));
     play (60 * 2);
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-music-drag"));
-    screen->mouseUp (halvex::test::mouseAt (*screen, bead));
+    screen->mouseUp (halvex::test::mouseEventAt (*screen, bead));
     EXPECT_NEAR (processor.ceiling->get(), -6.0f, 1.0e-3f);
 }
