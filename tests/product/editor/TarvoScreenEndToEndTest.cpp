@@ -3,12 +3,11 @@
 // build/<preset>/tests/pictures.
 
 #include "product/editor/ScreenText.h"
+#include "tests/product/editor/BandPlayer.h"
 #include "tests/product/editor/ScreenFixture.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
-#include "tests/support/BandSignal.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +16,10 @@ namespace
 using halvex::test::ScreenFixture;
 using tarvo::TarvoScreen;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 400;       // two host blocks per display frame
-constexpr int samplesPerFrame = 800; // 1/60 s
-
 struct ScreenWithMusic : ::testing::Test, ScreenFixture
 {
     ScreenWithMusic()
     {
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-        halvex::test::holdClockStill (processor); // snapshots between blocks must not count as a stopped transport
         auto* gain = processor.gain;
         gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
     }
@@ -35,17 +27,7 @@ struct ScreenWithMusic : ::testing::Test, ScreenFixture
     /** Plays the band for `frameCount` display frames, one frame after every 1/60 s of audio. */
     void play (int frameCount)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int f = 0; f < frameCount; ++f)
-        {
-            for (int b = 0; b < samplesPerFrame / blockSize; ++b)
-            {
-                band.fill (buffer);
-                processor.processBlock (buffer, midi);
-            }
-            frame();
-        }
+        music.play (frameCount, [this] { frame(); });
     }
 
     float highestShownOutputPeak() const
@@ -56,7 +38,7 @@ struct ScreenWithMusic : ::testing::Test, ScreenFixture
         return highest;
     }
 
-    halvex::test::Band band { sampleRate };
+    halvex::test::BandPlayer music { processor };
 };
 } // namespace
 
