@@ -1,5 +1,6 @@
 #include "framework/processor/UntrustedXml.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/processor/HostileDocuments.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,16 +17,6 @@ namespace limits = varnel::untrustedXml;
 // The processor takes blocks of up to 16 MiB: its header and the closing zero take nine bytes.
 constexpr size_t stateCapBytes = 16 * 1024 * 1024 - 9;
 constexpr size_t acceptedBytes = limits::maximumDocumentBytes;
-
-juce::MemoryBlock stateBlock (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 
 /** Children of the root up to the element limit, each with a value that fills its share of
     the size cap. */
@@ -126,7 +117,10 @@ void loadStates (benchmark::State& state, const std::vector<std::string>& texts)
 
     std::vector<juce::MemoryBlock> blocks;
     for (const auto& text : texts)
-        blocks.push_back (stateBlock (text));
+    {
+        const auto framed = halvex::test::stateBlockBytes (text);
+        blocks.emplace_back (framed.data(), framed.size());
+    }
 
     size_t next = 0, bytes = 0;
     for (auto _ : state)

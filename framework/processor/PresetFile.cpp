@@ -32,25 +32,16 @@ bool write (juce::AudioProcessorValueTreeState& parameters, const juce::String& 
 
     // A file that the reader would refuse is never written: a save that reports success
     // always loads back.
-    const auto text = xml->toString (juce::XmlElement::TextFormat());
+    const juce::XmlElement::TextFormat format;
+    const auto text = xml->toString (format);
     if ((juce::int64) text.getNumBytesAsUTF8() > maximumBytes
         || ! untrustedXml::check (text.toRawUTF8(), text.getNumBytesAsUTF8()).has_value())
         return false;
 
-    // Beside the target first, then moved over it, so a failed write leaves the old file intact.
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-
-        out.writeText (text, false, false, nullptr);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    // JUCE writes a temporary file beside the target and moves it over the target only once the
+    // write has succeeded, so a failed write leaves the old file intact. The text is written
+    // again there: a preset is about a kilobyte.
+    return xml->writeTo (target, format);
 }
 
 std::optional<juce::ValueTree> read (const juce::File& file)

@@ -20,12 +20,18 @@ namespace
     constexpr float brightFaceHighlight = 0.55f;
     constexpr float darkFaceHighlight = 0.22f;
     constexpr float faceOutlineAlpha = 0.13f;
-
-    float roundedUpWidth (const juce::Font& font, const juce::String& text)
-    {
-        return std::ceil (font.getStringWidthFloat (text));
-    }
 } // namespace
+
+float roundedUpWidth (const juce::Font& font, const juce::String& text)
+{
+    return std::ceil (font.getStringWidthFloat (text));
+}
+
+juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> area)
+{
+    return { area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (area.getWidth() - 1.0f, 0.0f),
+             juce::jmax (area.getHeight() - 1.0f, 0.0f) };
+}
 
 void drawIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> area, juce::Colour colour,
                float strokeThickness)

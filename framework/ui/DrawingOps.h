@@ -7,6 +7,13 @@
     said otherwise. Message thread only. */
 namespace varnel
 {
+/** The width of `text` in `font`, rounded up to whole pixels: what the painters measure text with. */
+float roundedUpWidth (const juce::Font& font, const juce::String& text);
+
+/** `area` moved in by half a pixel on every side (width and height minus 1, at least 0), so that a
+    1-pixel outline drawn on it stays inside the original area. */
+juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> area);
+
 /** Strokes a path authored on a 24 x 24 grid, scaled to fit `area` and centred in it; the stroke
     thickness is in pixels (not scaled), with curved joints and rounded ends. */
 void drawIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> area, juce::Colour colour,

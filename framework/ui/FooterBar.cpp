@@ -5,8 +5,6 @@
 #include "framework/ui/Help.h"
 #include "framework/ui/Palette.h"
 
-#include <cmath>
-
 namespace varnel
 {
 namespace
@@ -26,11 +24,6 @@ namespace
     constexpr float lightTextHeight = 11.5f;
     constexpr float wrappedTextHeight = 11.0f;
     constexpr int wrappedLines = 2;
-
-    int widthOf (const juce::Font& font, const juce::String& text)
-    {
-        return (int) std::ceil (font.getStringWidthFloat (text));
-    }
 } // namespace
 
 FooterBar::FooterBar (juce::Component& rootToFollow) : root (rootToFollow) { root.addMouseListener (this, true); }
@@ -129,12 +122,12 @@ void FooterBar::paint (juce::Graphics& g)
     const bool showingHelp = helpText.isNotEmpty();
     auto font = fonts::label (lightSkin ? lightTextHeight : textHeight, 0);
     juce::String text = showingHelp ? helpText : juce::String (hint);
-    if (! showingHelp && widthOf (font, text) > area.getWidth())
+    if (! showingHelp && roundedUpWidth (font, text) > (float) area.getWidth())
         text = shortHint;
 
     g.setColour (showingHelp ? p.textDim : p.textMuted);
 
-    if (widthOf (font, text) <= area.getWidth())
+    if (roundedUpWidth (font, text) <= (float) area.getWidth())
     {
         g.setFont (font);
         drawTextFitted (g, text, area.toFloat(), juce::Justification::centredLeft, true);

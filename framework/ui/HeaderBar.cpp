@@ -60,17 +60,6 @@ namespace
 
     bool isSkin (Skin skin) { return currentPalette().skin == skin; }
 
-    float roundedUpWidth (const juce::Font& font, const juce::String& text)
-    {
-        return std::ceil (font.getStringWidthFloat (text));
-    }
-
-    juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
-                 juce::jmax (r.getHeight() - 1.0f, 0.0f) };
-    }
-
     /** Why a typed name was refused, for the notice that reports a failed save or rename. */
     juce::String unusableNameMessage (const juce::String& name)
     {
@@ -429,14 +418,8 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
     window->addButton ("Cancel", promptCancel, juce::KeyPress (juce::KeyPress::escapeKey));
     auto* field = window->getTextEditor ("text");
 
-    const juce::Component::SafePointer<HeaderBar> safe (this);
-    const juce::Component::SafePointer<juce::AlertWindow> which (window.get());
     presentPrompt (std::move (window), field,
-                   [safe, which, onOk = std::move (onOk)] (int result)
-                   {
-        if (safe != nullptr && which != nullptr && safe->prompt.get() == which.getComponent())
-            safe->onPromptResult (result, onOk);
-    });
+                   [this, onOk = std::move (onOk)] (int result) { onPromptResult (result, onOk); });
 }
 
 void HeaderBar::showNotice (const juce::String& title, const juce::String& message)
@@ -445,14 +428,7 @@ void HeaderBar::showNotice (const juce::String& title, const juce::String& messa
     window->addButton ("OK", promptCancel, juce::KeyPress (juce::KeyPress::returnKey),
                        juce::KeyPress (juce::KeyPress::escapeKey));
 
-    const juce::Component::SafePointer<HeaderBar> safe (this);
-    const juce::Component::SafePointer<juce::AlertWindow> which (window.get());
-    presentPrompt (std::move (window), nullptr,
-                   [safe, which] (int)
-                   {
-        if (safe != nullptr && which != nullptr && safe->prompt.get() == which.getComponent())
-            safe->retirePrompt();
-    });
+    presentPrompt (std::move (window), nullptr, [this] (int) { retirePrompt(); });
 }
 
 void HeaderBar::presentPrompt (std::unique_ptr<juce::AlertWindow> window, juce::Component* focusTarget,
@@ -473,7 +449,15 @@ void HeaderBar::presentPrompt (std::unique_ptr<juce::AlertWindow> window, juce::
         focusTarget->grabKeyboardFocus();
     }
 
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), false);
+    // The result counts only while the header exists and this window is still its prompt.
+    auto guarded = [safe = juce::Component::SafePointer<HeaderBar> (this),
+                    which = juce::Component::SafePointer<juce::AlertWindow> (prompt.get()),
+                    onResult = std::move (onResult)] (int result)
+    {
+        if (safe != nullptr && which != nullptr && safe->prompt.get() == which.getComponent())
+            onResult (result);
+    };
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create (std::move (guarded)), false);
 }
 
 void HeaderBar::onPromptResult (int result, const std::function<void (const juce::String&)>& onOk)

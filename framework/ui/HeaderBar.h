@@ -97,6 +97,8 @@ private:
     void showTextPrompt (const juce::String& title, const juce::String& initialText, const juce::String& okText,
                          std::function<void (const juce::String&)> onOk);
     void showNotice (const juce::String& title, const juce::String& message);
+    /** Shows `window` as the prompt (replacing any open one) and runs `onResult` with its result,
+        only while the header exists and `window` is still its prompt. */
     void presentPrompt (std::unique_ptr<juce::AlertWindow> window, juce::Component* focusTarget,
                         std::function<void (int)> onResult);
     void onPromptResult (int result, const std::function<void (const juce::String&)>& onOk);

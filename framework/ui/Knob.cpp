@@ -126,21 +126,16 @@ void Knob::setNormalisedValue (float v, bool partOfGesture)
 
     // A drag holds its gesture open; the host forbids a second one on the same parameter, so a
     // write during a drag (a wheel step, a key) joins the drag's gesture.
-    if (partOfGesture || dragging)
-    {
-        attachment.setValueAsPartOfGesture (plain);
-        if (onChange != nullptr)
-            onChange();
+    const bool ownGesture = ! (partOfGesture || dragging);
+    if (ownGesture)
+        attachment.beginGesture();
 
-        return;
-    }
-
-    attachment.beginGesture();
     attachment.setValueAsPartOfGesture (plain);
     if (onChange != nullptr)
         onChange();
 
-    attachment.endGesture();
+    if (ownGesture)
+        attachment.endGesture();
 }
 
 void Knob::resetToDefault()

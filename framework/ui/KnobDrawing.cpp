@@ -183,10 +183,8 @@ void Knob::paint (juce::Graphics& g)
     }
     else if (focused)
     {
-        const auto bounds = getLocalBounds().toFloat();
         g.setColour (tessel::pearl.withAlpha (glassFocusAlpha));
-        g.drawRoundedRectangle (bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
-                                juce::jmax (bounds.getHeight() - 1.0f, 0.0f), bareFocusCorner, glassFocusThickness);
+        g.drawRoundedRectangle (insetHalfPixel (getLocalBounds().toFloat()), bareFocusCorner, glassFocusThickness);
     }
 
     if (! enabled)

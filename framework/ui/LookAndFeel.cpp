@@ -36,12 +36,6 @@ namespace
     constexpr int medium = 1;
     constexpr int semiBold = 2;
 
-    juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
-                 juce::jmax (r.getHeight() - 1.0f, 0.0f) };
-    }
-
     bool isLightSkin() { return currentPalette().skin == Skin::instrument; }
 
     struct SharedHolder

@@ -9,7 +9,6 @@
 #include "framework/ui/PressHandler.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace varnel
 {
@@ -63,11 +62,6 @@ namespace
     juce::Font browserFont (float glassHeight, float otherHeight, int weightIndex)
     {
         return isBlackGlass() ? fonts::inter (glassHeight, weightIndex) : fonts::geist (otherHeight, weightIndex);
-    }
-
-    float roundedUpWidth (const juce::Font& font, const juce::String& text)
-    {
-        return std::ceil (font.getStringWidthFloat (text));
     }
 } // namespace
 
@@ -147,10 +141,7 @@ void PresetBrowser::Key::mouseUp (const juce::MouseEvent& e)
 void PresetBrowser::Key::paint (juce::Graphics& g)
 {
     const auto& p = currentPalette();
-    const auto bounds = getLocalBounds().toFloat();
-    const juce::Rectangle<float> face (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
-                                       juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
-                                       juce::jmax (bounds.getHeight() - 1.0f, 0.0f));
+    const auto face = insetHalfPixel (getLocalBounds().toFloat());
 
     g.setColour (hover && enabled ? p.controlHover : p.control);
     g.fillRoundedRectangle (face, keyCorner);
@@ -505,11 +496,8 @@ void PresetBrowser::paint (juce::Graphics& g)
     g.setColour (light ? p.well : p.popup);
     g.fillRoundedRectangle (panel, corner);
 
-    const juce::Rectangle<float> outline (panel.getX() + 0.5f, panel.getY() + 0.5f,
-                                          juce::jmax (panel.getWidth() - 1.0f, 0.0f),
-                                          juce::jmax (panel.getHeight() - 1.0f, 0.0f));
     g.setColour (light ? p.text : p.lineStrong);
-    g.drawRoundedRectangle (outline, corner, light ? lightOutlineThickness : 1.0f);
+    g.drawRoundedRectangle (insetHalfPixel (panel), corner, light ? lightOutlineThickness : 1.0f);
 }
 
 void PresetBrowser::resized()

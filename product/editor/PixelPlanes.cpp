@@ -115,8 +115,6 @@ void PixelPlanes::setSize (int newWidth, int newHeight)
     bytes.assign (2 * rowBytes() * (size_t) height, 0);
 }
 
-void PixelPlanes::clear() noexcept { std::fill (bytes.begin(), bytes.end(), (std::uint8_t) 0); }
-
 void PixelPlanes::storeRow (int y, int x, const std::uint8_t* argb, int sourceStride, int count) noexcept
 {
     jassert (y >= 0 && y < height && x >= 0 && x + count <= width);

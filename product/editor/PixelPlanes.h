@@ -23,9 +23,6 @@ public:
     int getWidth() const noexcept { return width; }
     int getHeight() const noexcept { return height; }
 
-    /** Makes every pixel clear. */
-    void clear() noexcept;
-
     /** Copies `count` premultiplied ARGB pixels (as a juce::Image::BitmapData line holds them,
         `sourceStride` bytes apart) into row `y` from column `x`. */
     void storeRow (int y, int x, const std::uint8_t* argb, int sourceStride, int count) noexcept;

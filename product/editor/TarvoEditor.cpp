@@ -89,8 +89,7 @@ void TarvoEditor::updateScreenCutouts()
     for (const auto& r : panel)
         cutouts.add (r);
 
-    screen.setCutouts (cutouts);
-    screen.repaint();
+    screen.setCutouts (cutouts); // repaints the screen
 }
 
 void TarvoEditor::addSettingsMenuItems (juce::PopupMenu& menu)

@@ -221,8 +221,18 @@ void TarvoScreen::repaintMovingParts()
             loudness.include (peakY (point.shortTermLufs + loudnessOffsetDb, height));
     }
 
-    repaintRows (peaks.with (lastPeakRows).with (loudness).with (lastLoudnessRows));
-    repaintRows (lane.with (lastLaneRows));
+    // Before the first frame nothing says which rows the screen showed traces in: all of them.
+    if (rowsShownKnown)
+    {
+        repaintRows (peaks.with (lastPeakRows).with (loudness).with (lastLoudnessRows));
+        repaintRows (lane.with (lastLaneRows));
+    }
+    else
+    {
+        repaintOutsideCutouts (getLocalBounds());
+        rowsShownKnown = true;
+    }
+
     lastPeakRows = peaks;
     lastLaneRows = lane;
     lastLoudnessRows = loudness;
@@ -233,7 +243,8 @@ void TarvoScreen::repaintRows (RowSpan rows)
     if (rows.isEmpty())
         return;
 
-    // Clamped first: a span can stand for "every row" and must not overflow the integer rectangle.
+    // Clamped first: the loudness line is not clamped to the screen, and a far-off row must not
+    // overflow the integer rectangle.
     const auto reach = TracePainter::strokeReach;
     const auto left = plotLeft - reach;
     const auto top = juce::jlimit (-reach, (float) getHeight() + reach, rows.top - reach);

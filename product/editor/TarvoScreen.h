@@ -282,9 +282,9 @@ private:
     PixelPlanes ceilingOverlay;              ///< the ceiling line, its bead and tag, as drawn over the traces
     juce::Rectangle<int> ceilingOverlayArea; ///< its device pixels
     juce::String ceilingOverlayKey;
-    // The rows the traces and the loudness line spanned at the last frame (at first: all of them).
-    RowSpan lastPeakRows { std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max() };
-    RowSpan lastLaneRows = lastPeakRows, lastLoudnessRows;
+    // The rows the traces and the loudness line spanned at the last frame; unknown before the first.
+    RowSpan lastPeakRows, lastLaneRows, lastLoudnessRows;
+    bool rowsShownKnown = false;
 
     varnel::FrameStep frameStep;
     varnel::FrameCallback frameCallback;

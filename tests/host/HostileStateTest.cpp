@@ -11,7 +11,6 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <cmath>
-#include <cstring>
 
 #if JUCE_LINUX
 #include <sys/stat.h>
@@ -34,19 +33,11 @@ const std::string wrapperTrailer = std::string (16, '\0') + "JUCEPrivateData";
 // What a host sends through its own XML wrapping as well (the larger ones only directly).
 constexpr size_t largestThroughTheHost = 1024 * 1024;
 
-/** The component's block as the processor writes it (copyXmlToBinary's layout) and the wrapper
-    stores it. */
+/** The component's block as the processor writes it and the wrapper stores it. */
 std::vector<char> componentState (const std::string& text)
 {
-    std::vector<char> block (8);
-    const auto magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-    std::memcpy (block.data(), &magic, 4);
-    std::memcpy (block.data() + 4, &length, 4);
-    block.insert (block.end(), text.begin(), text.end());
-    block.push_back (0);
-    block.insert (block.end(), wrapperTrailer.begin(), wrapperTrailer.end());
-    return block;
+    const auto block = halvex::test::stateBlockBytes (text) + wrapperTrailer;
+    return { block.begin(), block.end() };
 }
 
 void sendThroughHost (juce::AudioPluginInstance& plugin, const std::vector<char>& state)

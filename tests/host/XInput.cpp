@@ -95,14 +95,6 @@ void focusWindowAt (int x, int y)
     flush();
 }
 
-bool hasFocusAt (int x, int y)
-{
-    Window focused = 0;
-    int revert = 0;
-    XGetInputFocus (display(), &focused, &revert);
-    return focused == windowAt (x, y);
-}
-
 void tapKey (const std::string& keysymName)
 {
     const auto keysym = XStringToKeysym (keysymName.c_str());
@@ -117,8 +109,6 @@ void typeText (const std::string& text)
     for (const auto c : text)
         tapKey (c == ' ' ? std::string ("space") : std::string (1, c));
 }
-
-void sync() { flush(); }
 
 std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height)
 {

@@ -28,16 +28,10 @@ void dragFrom (int fromX, int fromY, int toX, int toY, int steps);
     the user clicks into a plug-in's view. */
 void focusWindowAt (int x, int y);
 
-/** True when the innermost window at a point of the screen has the keyboard focus. */
-bool hasFocusAt (int x, int y);
-
 /** Presses and releases the key of an X keysym name ("Return", "Escape", "Down", "a", "space"). */
 void tapKey (const std::string& keysymName);
 /** Types lowercase letters, digits and spaces, one key at a time. */
 void typeText (const std::string& text);
-
-/** Waits until the server has processed every request sent so far. */
-void sync();
 
 /** The screen's pixels in an area, as 0xAARRGGBB values row by row (alpha 0xFF); empty when the
     display can't be read. */

@@ -9,6 +9,7 @@
 #include "framework/ui/tessel/ValueText.h"
 
 #include <cmath>
+#include <optional>
 
 namespace varnel::tessel
 {
@@ -161,13 +162,29 @@ namespace
         return juce::Rectangle<float> (diameter, diameter).withCentre (centre.translated (0.0f, drop));
     }
 
-    /** What every lamp sits in, lit or not: its drop shadow and bezel, for radius `r`. */
-    void drawLampHousing (juce::Graphics& g, juce::Point<float> centre, float r)
+    /** A lamp of radius `r`: its drop shadow and bezel, the glow when there is one (from `glow` at
+        the centre to clear at 3.5 r), then the core, lit from its upper left: `inner` through
+        `middle` to `outer`. */
+    void paintLamp (juce::Graphics& g, juce::Point<float> centre, float r, std::optional<juce::Colour> glow,
+                    juce::Colour inner, juce::Colour middle, juce::Colour outer)
     {
         g.setColour (juce::Colours::black.withAlpha (lampShadowAlpha));
         g.fillEllipse (discAround (centre, lampShadowDiameter * r, lampShadowDrop));
         g.setColour (lampBezel);
         g.fillEllipse (discAround (centre, lampBezelDiameter * r));
+
+        if (glow.has_value())
+        {
+            g.setGradientFill (juce::ColourGradient (*glow, centre, glow->withAlpha (0.0f),
+                                                     centre.translated (lampGlowRadius * r, 0.0f), true));
+            g.fillEllipse (discAround (centre, 2.0f * lampGlowRadius * r));
+        }
+
+        juce::ColourGradient core (inner, centre.translated (-lampHighlightOffset, -lampHighlightOffset), outer,
+                                   centre.translated (r, r), true);
+        core.addColour (lampMiddleStop, middle);
+        g.setGradientFill (core);
+        g.fillEllipse (discAround (centre, lampCoreDiameter * r));
     }
 
     juce::ColourGradient barGloss (float x, float opacity)
@@ -462,7 +479,7 @@ bool OutputStrip::drawStaticLayer (juce::Graphics& g, Finish finish)
         litBars = juce::Image (juce::Image::ARGB, width, height, true);
         juce::Graphics bars (litBars);
         bars.addTransform (localToLayer);
-        paintFullBars (bars);
+        paintFullBars (bars, 1.0f, 1.0f);
     }
 
     juce::Graphics::ScopedSaveState state (g);
@@ -508,25 +525,21 @@ void OutputStrip::paintStaticLayer (juce::Graphics& g, Finish finish)
     }
 
     // Empty tracks: the bar's full height, faint.
-    const auto scale = pixelScale (g);
-    const auto top = snapToPixels (dbToY (0.0f), scale);
-    const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
-    for (const auto x : barLeft)
-        fillBar (g, { x, top, barWidth, foot - top }, trackAlpha, trackGlossOpacity);
+    paintFullBars (g, trackAlpha, trackGlossOpacity);
 
     const auto captionY = meterArea.getBottom() + channelCaptionBelow;
     drawCaption (g, "L", channelCentre[0], captionY, channelCaptionSize, channelCaptionAlpha, 0.0f);
     drawCaption (g, "R", channelCentre[1], captionY, channelCaptionSize, channelCaptionAlpha, 0.0f);
 }
 
-void OutputStrip::paintFullBars (juce::Graphics& g)
+void OutputStrip::paintFullBars (juce::Graphics& g, float alpha, float glossOpacity) const
 {
     const auto scale = pixelScale (g);
     const auto top = snapToPixels (dbToY (0.0f), scale);
     const auto foot = snapToPixels (dbToY (lowestShownDb), scale);
 
     for (const auto x : barLeft)
-        fillBar (g, { x, top, barWidth, foot - top }, 1.0f, 1.0f);
+        fillBar (g, { x, top, barWidth, foot - top }, alpha, glossOpacity);
 }
 
 void OutputStrip::paintBars (juce::Graphics& g, bool cached)
@@ -574,39 +587,16 @@ void OutputStrip::paintBars (juce::Graphics& g, bool cached)
 //==============================================================================
 void OutputStrip::drawClipLamp (juce::Graphics& g, juce::Point<float> centre, float r)
 {
-    const auto disc = [centre] (float diameter) { return discAround (centre, diameter); };
-    drawLampHousing (g, centre, r);
-
-    g.setGradientFill (juce::ColourGradient (clipRed.withAlpha (clipGlowAlpha), centre, clipRed.withAlpha (0.0f),
-                                             centre.translated (lampGlowRadius * r, 0.0f), true));
-    g.fillEllipse (disc (2.0f * lampGlowRadius * r));
-
-    juce::ColourGradient core (clipRed.brighter (clipCoreBrighter),
-                               centre.translated (-lampHighlightOffset, -lampHighlightOffset),
-                               clipRed.darker (clipCoreDarker), centre.translated (r, r), true);
-    core.addColour (lampMiddleStop, clipRed);
-    g.setGradientFill (core);
-    g.fillEllipse (disc (lampCoreDiameter * r));
+    paintLamp (g, centre, r, clipRed.withAlpha (clipGlowAlpha), clipRed.brighter (clipCoreBrighter), clipRed,
+               clipRed.darker (clipCoreDarker));
 }
 
 void OutputStrip::drawLamp (juce::Graphics& g, juce::Point<float> centre, bool lit, float r)
 {
-    const auto disc = [centre] (float diameter) { return discAround (centre, diameter); };
-    drawLampHousing (g, centre, r);
-
     if (lit)
-    {
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (whiteGlowAlpha), centre,
-                                                 juce::Colours::white.withAlpha (0.0f),
-                                                 centre.translated (lampGlowRadius * r, 0.0f), true));
-        g.fillEllipse (disc (2.0f * lampGlowRadius * r));
-    }
-
-    juce::ColourGradient core (lit ? juce::Colours::white : unlitCentre,
-                               centre.translated (-lampHighlightOffset, -lampHighlightOffset),
-                               lit ? litEdge : unlitEdge, centre.translated (r, r), true);
-    core.addColour (lampMiddleStop, lit ? litMiddle : unlitMiddle);
-    g.setGradientFill (core);
-    g.fillEllipse (disc (lampCoreDiameter * r));
+        paintLamp (g, centre, r, juce::Colours::white.withAlpha (whiteGlowAlpha), juce::Colours::white, litMiddle,
+                   litEdge);
+    else
+        paintLamp (g, centre, r, std::nullopt, unlitCentre, unlitMiddle, unlitEdge);
 }
 } // namespace varnel::tessel

@@ -138,8 +138,9 @@ private:
     /** Blits the static layer, rendering it (and the lit bars) first when its key changed.
         Returns false when the context has no usable scale and the layer was drawn directly. */
     bool drawStaticLayer (juce::Graphics& g, Finish finish);
-    /** Fills both channels' bars over the whole scale: the image the bars are cut from. */
-    void paintFullBars (juce::Graphics& g);
+    /** Fills both channels' bars over the whole scale, colours at `alpha` under the gloss at
+        `glossOpacity`: faint, the empty tracks; whole, the image the lit bars are cut from. */
+    void paintFullBars (juce::Graphics& g, float alpha, float glossOpacity) const;
     /** The bars, their top lines and the holds; the bars cut from the lit-bar image when `cached`. */
     void paintBars (juce::Graphics& g, bool cached);
     /** The bar colours over the scale from -60 to 0 dB at x, alphas multiplied by `alpha`. */

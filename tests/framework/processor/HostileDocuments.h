@@ -2,9 +2,11 @@
 
 // Crafted XML documents that broke JUCE's parser or made it crawl: entity declarations
 // (recursive, exponential, external, parameter), deep nesting, huge numbers of children and
-// huge attributes. Shared by the unit tests and the hosting tests; header only.
+// huge attributes, and their framing as a state block. Shared by the unit tests, the hosting tests
+// and the state-load benchmark; header only.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,22 @@ struct HostileDocument
     std::string what;
     std::string text;
 };
+
+/** Any text framed as the processor's state block, in copyXmlToBinary's layout: the magic number
+    and the text's length (32-bit little-endian), the text, a closing zero. Unlike copyXmlToBinary
+    it takes text that no XmlElement would write. */
+inline std::string stateBlockBytes (const std::string& text)
+{
+    constexpr std::uint32_t binaryXmlMagic = 0x21324356;
+    std::string block;
+    block.reserve (text.size() + 9);
+    for (const auto value : { binaryXmlMagic, (std::uint32_t) text.size() })
+        for (int shift = 0; shift < 32; shift += 8)
+            block += (char) ((value >> shift) & 0xff);
+    block += text;
+    block += '\0';
+    return block;
+}
 
 /** Opening tags only, nested `depth` levels under the root (which stays unclosed, like the
     rest: the parser has to recurse all the way down before it finds out). */

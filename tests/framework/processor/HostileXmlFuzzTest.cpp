@@ -10,6 +10,7 @@
 #include "framework/processor/PresetFile.h"
 #include "framework/processor/UntrustedXml.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/processor/HostileDocuments.h"
 #include "tests/support/UserFolders.h"
 
 #include <gtest/gtest.h>
@@ -471,17 +472,6 @@ std::unique_ptr<juce::XmlElement> readChecked (const std::string& bytes)
     return ::testing::AssertionSuccess();
 }
 
-juce::MemoryBlock stateBlock (const std::string& text)
-{
-    // copyXmlToBinary's layout: magic number, text length, text, a zero byte.
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 std::vector<float> parameterValues (tarvo::TarvoProcessor& processor)
 {
     std::vector<float> values;
@@ -519,8 +509,8 @@ TEST (HostileXmlFuzz, GeneratedDocumentsNeverBreakTheReaderTheStateOrThePresetMa
         // As a state block: loaded when it is a state the reader accepts, else nothing changes.
         juce::MemoryBlock before;
         processor.getStateInformation (before);
-        const auto block = stateBlock (document);
-        processor.setStateInformation (block.getData(), (int) block.getSize());
+        const auto block = halvex::test::stateBlockBytes (document);
+        processor.setStateInformation (block.data(), (int) block.size());
         ASSERT_TRUE (parametersAreUsable (processor));
 
         if (xml != nullptr && xml->hasTagName ("VARNEL_STATE"))

@@ -7,7 +7,6 @@
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
 #include "framework/ui/VarnelEditor.h"
-#include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
@@ -79,10 +78,6 @@ struct HeaderBarTest : PresetWindowTest
         header->setBounds (0, 0, headerWidth, headerHeight);
         settle();
     }
-
-    juce::RangedAudioParameter& gain() { return *processor->parameters.getParameter (tarvo::ids::gain); }
-    float gainDb() { return gain().convertFrom0to1 (gain().getValue()); }
-    void setGainDb (float db) { varnel::setWithGesture (gain(), gain().convertTo0to1 (db)); }
 
     juce::AlertWindow* openPrompt()
     {
@@ -275,8 +270,7 @@ TEST_F (HeaderBarTest, TheSettingsMenuListsKindAndVersionSizesTheProductsExtrasA
                                                         "Short-term loudness line", "Load Default preset" }))
         << "no Skin entry while the product forces its skin";
 
-    invokeMenuItem (*findMenuWindow(), "Short-term loudness line");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*findMenuWindow(), "Short-term loudness line");
     EXPECT_EQ (extrasChosen, juce::StringArray { "line" });
 
     useSkin (Skin::studio, false);
@@ -310,8 +304,7 @@ TEST_F (HeaderBarTest, InterfaceSizesRunFrom75To200PercentAndTickTheOneWithin2Pe
     }
 
     openSettingsMenu();
-    invokeMenuItem (*openSubmenu ("Interface size"), "150%");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*openSubmenu ("Interface size"), "150%");
     EXPECT_EQ (chosen, std::vector<float> { 1.5f });
 }
 
@@ -327,8 +320,7 @@ TEST_F (HeaderBarTest, SkinEntriesTickTheCurrentSkinAndReportTheChoice)
     ASSERT_NE (skins, nullptr);
     EXPECT_EQ (menuItemTexts (*skins), (juce::StringArray { "Instrument (light)", "Studio (dark)" }));
     EXPECT_EQ (tickedItems (*skins), juce::StringArray { "Studio (dark)" });
-    invokeMenuItem (*skins, "Instrument (light)");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*skins, "Instrument (light)");
     EXPECT_EQ (chosen, std::vector<Skin> { Skin::instrument });
 }
 
@@ -780,8 +772,7 @@ TEST_F (HeaderBarTest, InTheLimiterEditorTheBrowserOpensUnderThePresetGroupOfThe
     ASSERT_NE (sizes, nullptr);
     EXPECT_TRUE (writePicture (sizes->createComponentSnapshot (sizes->getLocalBounds(), true, 2.0f),
                                "editor-settings-sizes-blackglass"));
-    invokeMenuItem (*sizes, "125%");
-    pumpUntil ([] { return findMenuWindow() == nullptr; });
+    chooseMenuItem (*sizes, "125%");
     EXPECT_EQ (editor->getWidth(), 1025) << "the shell resized to the chosen size";
 
     host.removeChildComponent (editor.get());

@@ -127,6 +127,19 @@ inline bool invokeMenuItem (juce::Component& menuWindow, const juce::String& tex
     return find (menuWindow);
 }
 
+/** Presses the item titled `text` in the menu window, waits for the menu to close and then lets
+    the item's action run: JUCE posts the action after the message that deletes the menu window,
+    so the window being gone alone does not say that the action has run. False when no such item
+    was pressed or the menu never closed. */
+inline bool chooseMenuItem (juce::Component& menuWindow, const juce::String& text)
+{
+    if (! invokeMenuItem (menuWindow, text))
+        return false;
+    const bool closed = pumpUntil ([] { return findMenuWindow() == nullptr; });
+    settle();
+    return closed;
+}
+
 /** Waits for a menu window to open and returns it, or null. */
 inline juce::Component* waitForMenu()
 {

@@ -295,13 +295,12 @@ TEST_F (KnobDrawingTest, PicturesOfKnobsInEverySkin)
     struct SkinCase
     {
         varnel::Skin skin;
-        const char* name;
         juce::Rectangle<int> knobSize;
     };
 
-    for (const auto& s : { SkinCase { varnel::Skin::blackGlass, "blackglass", { 64, 106 } },
-                           SkinCase { varnel::Skin::studio, "studio", { 100, 136 } },
-                           SkinCase { varnel::Skin::instrument, "instrument", { 120, 150 } } })
+    for (const auto& s :
+         { SkinCase { varnel::Skin::blackGlass, { 64, 106 } }, SkinCase { varnel::Skin::studio, { 100, 136 } },
+           SkinCase { varnel::Skin::instrument, { 120, 150 } } })
     {
         useSkin (s.skin);
         varnel::applyPaletteToLookAndFeel (*lookAndFeel);
@@ -348,7 +347,8 @@ TEST_F (KnobDrawingTest, PicturesOfKnobsInEverySkin)
                     k.resized();
                 });
 
-        EXPECT_TRUE (halvex::test::writePicture (sheet.image, juce::String ("knob-") + s.name));
+        EXPECT_TRUE (
+            halvex::test::writePicture (sheet.image, juce::String ("knob-") + halvex::test::skinName (s.skin)));
         holder.setLookAndFeel (nullptr);
     }
 }

@@ -83,8 +83,7 @@ using halvex::test::undoAll;
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
-/** Pumps messages until `done` holds, however long a loaded machine takes; false only at the hang guard. */
-bool pumpUntil (const std::function<bool()>& done) { return halvex::test::pumpMessagesUntil (done); }
+using halvex::test::pumpUntil;
 
 constexpr float tolerance = 1.0e-5f;
 
@@ -919,15 +918,7 @@ TEST_F (KnobWindowTest, TheRealMenuResetsTheValueWhenItsFirstItemIsChosen)
     pointer.press ({ 32, 50 }, {}, 1, juce::ModifierKeys::rightButtonModifier);
 
     juce::Component* menuWindow = nullptr;
-    EXPECT_TRUE (pumpUntil (
-        [&]
-        {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-                menuWindow = c;
-        return menuWindow != nullptr;
-    }));
+    EXPECT_TRUE (pumpUntil ([&] { return (menuWindow = halvex::test::findMenuWindow()) != nullptr; }));
     ASSERT_NE (menuWindow, nullptr);
 
     menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));

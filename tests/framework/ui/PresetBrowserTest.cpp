@@ -2,10 +2,8 @@
 // clicks go through the window's peer, the actions menu is driven through its items.
 #include "framework/ui/PresetBrowser.h"
 
-#include "framework/processor/Snapshot.h"
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
-#include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/InterfaceDriver.h"
@@ -103,10 +101,8 @@ struct PresetBrowserTest : PresetWindowTest
 
     void type (const juce::String& text)
     {
-        const auto before = browser->searchBox->getText() + text;
         browser->searchBox->insertTextAtCaret (text);
         // The text editor reports the change with a posted message; the rows follow it.
-        pumpUntil ([&] { return browser->searchBox->getText() == before; });
         settle();
     }
 
@@ -126,18 +122,6 @@ struct PresetBrowserTest : PresetWindowTest
         const auto rowArea = browser->list.getRowPosition (row, true);
         const int x = fromRight < 0 ? rowArea.getX() + 40 : rowArea.getRight() - fromRight;
         return window->getLocalPoint (&browser->list, juce::Point<int> (x, rowArea.getCentreY()));
-    }
-
-    float gainDb()
-    {
-        auto& p = *processor->parameters.getParameter (tarvo::ids::gain);
-        return p.convertFrom0to1 (p.getValue());
-    }
-
-    void setGainDb (float db)
-    {
-        auto& p = *processor->parameters.getParameter (tarvo::ids::gain);
-        varnel::setWithGesture (p, p.convertTo0to1 (db));
     }
 
     juce::StringArray openActionsMenu()
@@ -600,11 +584,9 @@ TEST_F (PresetBrowserTest, PicturesOfTheOpenBrowserInEverySkin)
     writePresetFile ("My Master", 2.0f);
     writePresetFile ("Quiet Room", -3.0f);
 
-    const std::pair<varnel::Skin, const char*> skins[] = { { varnel::Skin::instrument, "instrument" },
-                                                           { varnel::Skin::studio, "studio" },
-                                                           { varnel::Skin::blackGlass, "blackglass" } };
-    for (const auto& [skin, name] : skins)
+    for (auto skin : { varnel::Skin::instrument, varnel::Skin::studio, varnel::Skin::blackGlass })
     {
+        const auto* name = skinName (skin);
         useSkin (skin);
         browser.reset();
         open();

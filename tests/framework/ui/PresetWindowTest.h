@@ -1,6 +1,8 @@
 #pragma once
 
+#include "framework/processor/Snapshot.h"
 #include "framework/ui/LookAndFeel.h"
+#include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/framework/ui/TestSkins.h"
@@ -43,5 +45,12 @@ struct PresetWindowTest : ::testing::Test
     varnel::PresetManager& presets() { return processor->presetManager; }
 
     int indexOf (const juce::String& name) { return presetIndex (presets(), name); }
+
+    juce::RangedAudioParameter& gain() { return *processor->parameters.getParameter (tarvo::ids::gain); }
+
+    float gainDb() { return gain().convertFrom0to1 (gain().getValue()); }
+
+    /** Sets the gain as the user would: one gesture, one undo step. */
+    void setGainDb (float db) { varnel::setWithGesture (gain(), gain().convertTo0to1 (db)); }
 };
 } // namespace halvex::test

@@ -2,17 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-bool samePath (const juce::Path& a, const juce::Path& b)
-{
-    juce::MemoryOutputStream first, second;
-    a.writePathToStream (first);
-    b.writePathToStream (second);
-    return first.getMemoryBlock() == second.getMemoryBlock();
-}
-} // namespace
-
 TEST (ProductFamily, TheCatalogueNamesTheLimiterAndReturnsUnknownNamesUnchanged)
 {
     struct Case
@@ -28,9 +17,9 @@ TEST (ProductFamily, TheCatalogueNamesTheLimiterAndReturnsUnknownNamesUnchanged)
 TEST (ProductFamily, TheLimiterHasItsOwnGlyphOnTheIconGridAndOtherNamesGetTheMakersMark)
 {
     const auto glyph = varnel::productGlyph ("Tarvo");
-    EXPECT_TRUE (samePath (glyph, varnel::productGlyph ("TARVO"))) << "looked up by the lower-cased name";
-    EXPECT_FALSE (samePath (glyph, varnel::makerMark()));
-    EXPECT_TRUE (samePath (varnel::productGlyph ("Zed"), varnel::makerMark()));
+    EXPECT_TRUE (glyph == varnel::productGlyph ("TARVO")) << "looked up by the lower-cased name";
+    EXPECT_FALSE (glyph == varnel::makerMark());
+    EXPECT_TRUE (varnel::productGlyph ("Zed") == varnel::makerMark());
 
     const juce::Rectangle<float> grid (0.0f, 0.0f, 24.0f, 24.0f);
     EXPECT_TRUE (grid.contains (glyph.getBounds()));

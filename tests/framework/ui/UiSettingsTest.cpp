@@ -1,7 +1,7 @@
 #include "framework/ui/VarnelEditor.h"
 
-#include "product/editor/TarvoEditor.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/framework/ui/ShellEditor.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -65,15 +65,7 @@ TEST_F (UiSettingsTest, AWellFormedFileIsReadAndKept)
     // An editor of a product that forces no skin opens in the stored one.
     tarvo::TarvoProcessor processor;
     varnel::skinOverride().forced = false;
-    struct Shell : varnel::VarnelEditor
-    {
-        explicit Shell (varnel::VarnelProcessor& p)
-            : varnel::VarnelEditor (p, "Tarvo", tarvo::TarvoEditor::accentColours(), 820, 600)
-        {
-            finishSetup();
-        }
-        void layoutContent (juce::Rectangle<int>) override {}
-    } editor (processor);
+    halvex::test::ShellEditor editor (processor);
     EXPECT_EQ (varnel::currentPalette().skin, varnel::Skin::studio);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/HostWindow.h"
+#include "tests/framework/ui/ShellEditor.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +18,9 @@
 namespace
 {
 using halvex::test::HostWindow;
+using halvex::test::ShellEditor;
 using varnel::Skin;
 using Rect = juce::Rectangle<int>;
-
-/** The shell with a product part that only records where it was laid out. */
-struct ShellEditor : varnel::VarnelEditor
-{
-    explicit ShellEditor (varnel::VarnelProcessor& p)
-        : varnel::VarnelEditor (p, "Tarvo", tarvo::TarvoEditor::accentColours(), 820, 600)
-    {
-        finishSetup();
-    }
-
-    void layoutContent (Rect area) override
-    {
-        contentArea = area;
-        ++layouts;
-    }
-
-    Rect contentArea;
-    int layouts = 0;
-};
 
 /** Sets the user's skin setting for one test and removes it afterwards. */
 struct ScopedSkinSetting

@@ -95,15 +95,4 @@ struct ScreenFixture
     std::unique_ptr<tarvo::TarvoScreen> screen;
     double now = 100.0;
 };
-
-/** A mouse event on `component` at `position`. */
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
-                                 juce::ModifierKeys modifiers = {}, int clicks = 1,
-                                 juce::Point<float> downPosition = {})
-{
-    const auto time = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                             time, downPosition, time, clicks, false);
-}
 } // namespace halvex::test

@@ -4,6 +4,7 @@
 // showing the instance's values, not sweep to them from the ranges' minimums.
 #include "product/editor/TarvoEditor.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,7 @@ Shown buildOffTheMessageThread (tarvo::TarvoProcessor& processor)
         done = true;
     });
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-    while (! done)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    EXPECT_TRUE (halvex::test::pumpMessagesUntil ([&] { return done.load(); }));
     host.join();
     return shown;
 }

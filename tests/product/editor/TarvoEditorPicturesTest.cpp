@@ -7,11 +7,10 @@
 #include "framework/processor/StateKeys.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/InterfaceDriver.h"
-#include "tests/support/BandSignal.h"
+#include "tests/product/editor/BandPlayer.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
-#include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +18,12 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 400;       // two host blocks per display frame
-constexpr int samplesPerFrame = 800; // 1/60 s
 constexpr double frameSeconds = 1.0 / 60.0;
 
 struct TarvoEditorPictures : ::testing::Test
 {
     TarvoEditorPictures()
     {
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-        halvex::test::holdClockStill (processor);
         // A factory preset that drives the limiter: +6 dB into the Loud style.
         auto& presets = processor.presetManager;
         for (size_t i = 0; i < presets.entries.size(); ++i)
@@ -63,17 +56,7 @@ struct TarvoEditorPictures : ::testing::Test
     /** Plays the band through the limiter for `frameCount` display frames. */
     void play (int frameCount)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int f = 0; f < frameCount; ++f)
-        {
-            for (int b = 0; b < samplesPerFrame / blockSize; ++b)
-            {
-                band.fill (buffer);
-                processor.processBlock (buffer, midi);
-            }
-            frame();
-        }
+        music.play (frameCount, [this] { frame(); });
     }
 
     /** Seven seconds of music (verse and chorus), then a quarter second for the readouts. */
@@ -109,8 +92,8 @@ struct TarvoEditorPictures : ::testing::Test
 
     halvex::test::ScopedPalette palette;
     tarvo::TarvoProcessor processor;
+    halvex::test::BandPlayer music { processor };
     std::unique_ptr<tarvo::TarvoEditor> editor;
-    halvex::test::Band band { sampleRate };
     double now = 1.0e9; // later than any real frame's time stamp
 };
 } // namespace

@@ -11,11 +11,10 @@
 #include "tests/support/HostWindow.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
+#include "tests/support/SinePlayer.h"
 #include "tests/support/StillClock.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace
 {
@@ -106,24 +105,6 @@ juce::AccessibilityHandler* menuItemHandler (juce::Component& menuWindow, const 
             return found;
     }
     return nullptr;
-}
-
-/** One block of a sine at `amplitude` through the processor, so the engine feeds its loudness meter. */
-void processSine (tarvo::TarvoProcessor& processor, float amplitude, int blocks = 4)
-{
-    constexpr int blockSize = 512;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < blocks; ++b)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const auto v = amplitude * (float) std::sin (0.05 * (b * blockSize + i));
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, v);
-        }
-        processor.processBlock (buffer, midi);
-    }
 }
 } // namespace
 
@@ -245,11 +226,15 @@ TEST_F (TarvoEditorTest, TheStripSaysWhatItsNumberIs)
 
 TEST_F (TarvoEditorTest, AClickOnTheStripResetsItAndAsksTheAudioThreadOnceToRestartTheTruePeak)
 {
-    processor.setRateAndBufferSizeDetails (48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto blocks = [] (int count) { return count * blockSize / sampleRate; }; // in seconds
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
     halvex::test::holdClockStill (processor);
-    processSine (processor, 0.5f, 40);
-    processSine (processor, 0.05f, 40); // the output is quiet again, past the latency; the maximum holds
+    halvex::test::SinePlayer sine { processor, sampleRate, blockSize };
+    sine.play (juce::Decibels::gainToDecibels (0.5f), blocks (40));
+    sine.play (juce::Decibels::gainToDecibels (0.05f), blocks (40)); // quiet again, past the latency; the maximum holds
 
     auto& meter = processor.loudnessMeter;
     const auto loudPeak = meter.truePeakMaxDb.load();
@@ -279,13 +264,13 @@ TEST_F (TarvoEditorTest, AClickOnTheStripResetsItAndAsksTheAudioThreadOnceToRest
     EXPECT_EQ (strip.getShownMax(), -120.0f);
 
     // The audio thread takes the request once; the maximum restarts from the quiet signal.
-    processSine (processor, 0.05f, 2);
+    sine.play (juce::Decibels::gainToDecibels (0.05f), blocks (2));
     EXPECT_EQ (meter.truePeakResetRequested.load(), 0);
     const auto quietPeak = meter.truePeakMaxDb.load();
     EXPECT_LT (quietPeak, -20.0f);
     EXPECT_GT (quietPeak, -30.0f);
     EXPECT_EQ (editor->heldTruePeak(), quietPeak);
-    halvex::test::pumpMessages (50);
+    halvex::test::settle(); // whatever the click posted has run
     EXPECT_EQ (meter.truePeakResetRequested.load(), 0) << "one click, one request";
 
     processor.releaseResources();
@@ -448,7 +433,10 @@ TEST_F (TarvoEditorTest, PicturesOfTheWholeEditorAtBaseSizeAndOneAndAHalfTimes)
     processor.bypassParameter->setValueNotifyingHost (1.0f);
     auto editor = openEditor();
     HostWindow window (*editor);
-    halvex::test::pumpMessages (60);
+    halvex::test::settle();
+    // The first display frame, at a synthetic time: the screen builds its readouts, the strip reads.
+    editor->getScreen().onVBlank (1.0e9);
+    editor->getStrip().update (1.0e9);
     editor->updateMatchChip();
     settleAnimations (*editor);
 

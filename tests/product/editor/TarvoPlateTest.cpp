@@ -8,6 +8,7 @@
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/framework/ui/RecordingContext.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
@@ -533,20 +534,14 @@ TEST_F (TarvoPlateTest, InAWindowThePanelTakesClicksAndDragsAndTheScreenTheRest)
     auto& peer = *window.getPeer();
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
 
-    const auto clickAt = [&] (juce::Point<float> at)
-    {
-        halvex::test::sendToPeer (peer, at, left);
-        halvex::test::sendToPeer (peer, at, {});
-    };
-
     // Beside the panel and in its bevelled-off surroundings: the screen.
-    clickAt ({ 50.0f, 50.0f });
-    clickAt ({ 366.0f, 500.0f });
+    halvex::test::clickAt (window, { 50, 50 });
+    halvex::test::clickAt (window, { 366, 500 });
     EXPECT_EQ (screen.presses, 2);
 
     // On the "24" segment: Dither 24-bit, one undo step.
     processor.undoManager.clearUndoHistory();
-    clickAt ({ 556.0f + 28.0f, 460.0f });
+    halvex::test::clickAt (window, { 556 + 28, 460 });
     EXPECT_EQ (processor.dither->getIndex(), 1);
     EXPECT_EQ (plate.getDitherSegments().getSelectedIndex(), 1);
 

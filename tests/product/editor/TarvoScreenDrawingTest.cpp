@@ -4,6 +4,7 @@
 #include "product/editor/ScreenText.h"
 #include "product/editor/TarvoEditor.h"
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/MouseEvents.h"
 
 #include "tests/support/Pictures.h"
 
@@ -211,7 +212,7 @@ TEST_F (ScreenDrawing, TheLufsScaleShowsOnlyWhileHoveringWithTheLineShown)
     };
 
     const auto plain = crop();
-    screen->mouseMove (halvex::test::mouseAt (*screen, { 400.0f, 300.0f }));
+    screen->mouseMove (halvex::test::mouseEventAt (*screen, { 400.0f, 300.0f }));
     EXPECT_TRUE (differs (plain, crop()));
 
     screen->setLoudnessLineVisible (false);
@@ -231,7 +232,7 @@ TEST_F (ScreenDrawing, RepaintsNeverTouchTheCutOuts)
     setCeiling (-6.0f);                     // the ceiling moved
     screen->setGrRange (24.0f);             // the range switch
     screen->setLoudnessLineVisible (false); // the settings menu
-    screen->mouseExit (halvex::test::mouseAt (*screen, {}));
+    screen->mouseExit (halvex::test::mouseEventAt (*screen, {}));
 
     ASSERT_GE (recorder.areas.size(), 5u);
     juce::RectangleList<int> covered;
@@ -320,10 +321,10 @@ TEST_F (ScreenDrawing, AScreenTooSmallForItsPlotStillPaintsAndReads)
 
         // A drag on such a screen still moves the ceiling by finite amounts.
         const auto bead = juce::Point<float> ((float) size.x - 16.0f, TarvoScreen::peakY (-1.0f, (float) size.y));
-        screen->mouseDown (halvex::test::mouseAt (*screen, bead, juce::ModifierKeys::leftButtonModifier));
-        screen->mouseDrag (halvex::test::mouseAt (*screen, bead.translated (0.0f, 5.0f),
-                                                  juce::ModifierKeys::leftButtonModifier, 1, bead));
-        screen->mouseUp (halvex::test::mouseAt (*screen, bead));
+        screen->mouseDown (halvex::test::mouseEventAt (*screen, bead, juce::ModifierKeys::leftButtonModifier));
+        screen->mouseDrag (halvex::test::mouseEventAt (*screen, bead.translated (0.0f, 5.0f),
+                                                       juce::ModifierKeys::leftButtonModifier, bead));
+        screen->mouseUp (halvex::test::mouseEventAt (*screen, bead));
     }
     EXPECT_TRUE (std::isfinite (processor.ceiling->get()));
     EXPECT_LT (processor.ceiling->get(), -1.0f) << "the drags moved it";

@@ -3,9 +3,10 @@
 // build/<preset>/tests/pictures.
 
 #include "product/editor/ScreenText.h"
+#include "tests/product/editor/BandPlayer.h"
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
-#include "tests/support/BandSignal.h"
 #include "tests/support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,10 @@ namespace
 using halvex::test::ScreenFixture;
 using tarvo::TarvoScreen;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 400;       // two host blocks per display frame
-constexpr int samplesPerFrame = 800; // 1/60 s
-
 struct ScreenWithMusic : ::testing::Test, ScreenFixture
 {
     ScreenWithMusic()
     {
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
         auto* gain = processor.gain;
         gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
     }
@@ -32,17 +27,7 @@ struct ScreenWithMusic : ::testing::Test, ScreenFixture
     /** Plays the band for `frameCount` display frames, one frame after every 1/60 s of audio. */
     void play (int frameCount)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int f = 0; f < frameCount; ++f)
-        {
-            for (int b = 0; b < samplesPerFrame / blockSize; ++b)
-            {
-                band.fill (buffer);
-                processor.processBlock (buffer, midi);
-            }
-            frame();
-        }
+        music.play (frameCount, [this] { frame(); });
     }
 
     float highestShownOutputPeak() const
@@ -53,7 +38,7 @@ struct ScreenWithMusic : ::testing::Test, ScreenFixture
         return highest;
     }
 
-    halvex::test::Band band { sampleRate };
+    halvex::test::BandPlayer music { processor };
 };
 } // namespace
 
@@ -113,19 +98,19 @@ TEST_F (ScreenWithMusic, Pictures)
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-music-2x"));
 
     // Hovering the plot: the readout line and the LUFS scale.
-    screen->mouseMove (halvex::test::mouseAt (*screen, { 420.0f, 330.0f }));
+    screen->mouseMove (halvex::test::mouseEventAt (*screen, { 420.0f, 330.0f }));
     frame();
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-music-hover"));
 
     // Dragging the ceiling down to -6 dBTP, with the lane at 6 dB.
-    screen->mouseExit (halvex::test::mouseAt (*screen, {}));
+    screen->mouseExit (halvex::test::mouseEventAt (*screen, {}));
     screen->setGrRange (6.0f);
     const juce::Point<float> bead ((float) width - 16.0f, TarvoScreen::peakY (-1.0f, (float) height));
-    screen->mouseDown (halvex::test::mouseAt (*screen, bead, juce::ModifierKeys::leftButtonModifier));
-    screen->mouseDrag (halvex::test::mouseAt (*screen, bead.translated (0.0f, 250.0f / 33.0f * 5.0f),
-                                              juce::ModifierKeys::leftButtonModifier, 1, bead));
+    screen->mouseDown (halvex::test::mouseEventAt (*screen, bead, juce::ModifierKeys::leftButtonModifier));
+    screen->mouseDrag (halvex::test::mouseEventAt (*screen, bead.translated (0.0f, 250.0f / 33.0f * 5.0f),
+                                                   juce::ModifierKeys::leftButtonModifier, bead));
     play (60 * 2);
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-music-drag"));
-    screen->mouseUp (halvex::test::mouseAt (*screen, bead));
+    screen->mouseUp (halvex::test::mouseEventAt (*screen, bead));
     EXPECT_NEAR (processor.ceiling->get(), -6.0f, 1.0e-3f);
 }

@@ -4,6 +4,7 @@
 #include "framework/processor/StateKeys.h"
 #include "product/editor/ScreenText.h"
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -302,7 +303,7 @@ TEST_F (ScreenHistory, TheHoverTextIsBuiltAtTheNextFrameAndShownEvenWhenTheDispl
     frames (30);
     auto& recorder = recordRepaints();
 
-    screen->mouseMove (halvex::test::mouseAt (*screen, { 600.0f, 300.0f }));
+    screen->mouseMove (halvex::test::mouseEventAt (*screen, { 600.0f, 300.0f }));
     recorder.areas.clear();
     EXPECT_TRUE (screen->getHoverText().isEmpty());
 

@@ -4,12 +4,13 @@
 #include "framework/processor/StateKeys.h"
 #include "framework/ui/Help.h"
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using halvex::test::mouseAt;
+using halvex::test::mouseEventAt;
 using halvex::test::ScreenFixture;
 using tarvo::TarvoScreen;
 
@@ -41,15 +42,15 @@ struct ScreenInteraction : ::testing::Test, ScreenFixture
     /** A press at `from`, drags through `to` (each with its modifiers), and the release. */
     void drag (juce::Point<float> from, std::initializer_list<std::pair<juce::Point<float>, juce::ModifierKeys>> to)
     {
-        screen->mouseDown (mouseAt (*screen, from, juce::ModifierKeys::leftButtonModifier));
+        screen->mouseDown (mouseEventAt (*screen, from, juce::ModifierKeys::leftButtonModifier));
         juce::Point<float> last = from;
         for (const auto& [point, modifiers] : to)
         {
             screen->mouseDrag (
-                mouseAt (*screen, point, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), 1, from));
+                mouseEventAt (*screen, point, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), from));
             last = point;
         }
-        screen->mouseUp (mouseAt (*screen, last, {}, 1, from));
+        screen->mouseUp (mouseEventAt (*screen, last, {}, from));
     }
 
     const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
@@ -132,16 +133,17 @@ TEST_F (ScreenInteraction, ADoubleClickOnTheLineSetsTheDefaultAsOneUndoStep)
     // JUCE's order: press, release, press, release, then the double click.
     for (int click = 1; click <= 2; ++click)
     {
-        screen->mouseDown (mouseAt (*screen, onLine, juce::ModifierKeys::leftButtonModifier, click));
-        screen->mouseUp (mouseAt (*screen, onLine, {}, click));
+        screen->mouseDown (mouseEventAt (*screen, onLine, juce::ModifierKeys::leftButtonModifier, onLine, click));
+        screen->mouseUp (mouseEventAt (*screen, onLine, {}, onLine, click));
     }
-    screen->mouseDoubleClick (mouseAt (*screen, onLine, {}, 2));
+    screen->mouseDoubleClick (mouseEventAt (*screen, onLine, {}, onLine, 2));
     EXPECT_NEAR (ceiling(), -1.0f, 1.0e-4f);
 
     processor.undoManager.undo();
     EXPECT_NEAR (ceiling(), -7.0f, 1.0e-4f);
 
-    screen->mouseDoubleClick (mouseAt (*screen, { 300.0f, 400.0f }, {}, 2));
+    const juce::Point<float> offLine (300.0f, 400.0f);
+    screen->mouseDoubleClick (mouseEventAt (*screen, offLine, {}, offLine, 2));
     EXPECT_NEAR (ceiling(), -7.0f, 1.0e-4f) << "off the line a double click does nothing";
 }
 
@@ -153,7 +155,7 @@ TEST_F (ScreenInteraction, AClickOnTheGainReductionBoxClearsItsHold)
     frame();
     ASSERT_NE (screen->getGrText(), "0.0");
 
-    screen->mouseDown (mouseAt (*screen, { (float) width - 604.0f + 60.0f, 138.0f }));
+    screen->mouseDown (mouseEventAt (*screen, { (float) width - 604.0f + 60.0f, 138.0f }));
     EXPECT_EQ (screen->getGrText(), "0.0");
     EXPECT_EQ (screen->getShownGainReduction(), 0.0f);
 
@@ -170,7 +172,7 @@ TEST_F (ScreenInteraction, AClickOnTheLoudnessBoxRequestsARestartAndRebuildsTheR
     frame();
     meter.integratedLufs = -120.0f; // what the audio thread publishes after the restart
 
-    screen->mouseDown (mouseAt (*screen, { (float) width - 476.0f + 100.0f, 138.0f }));
+    screen->mouseDown (mouseEventAt (*screen, { (float) width - 476.0f + 100.0f, 138.0f }));
     EXPECT_EQ (meter.resetRequested.load(), 1);
     EXPECT_EQ (meter.truePeakResetRequested.load(), 0);
 
@@ -182,7 +184,7 @@ TEST_F (ScreenInteraction, ClicksElsewhereRequestNothing)
 {
     for (auto point : { juce::Point<float> (300.0f, 300.0f), juce::Point<float> ((float) width - 480.0f, 138.0f),
                         juce::Point<float> ((float) width - 52.0f, 138.0f) })
-        screen->mouseDown (mouseAt (*screen, point));
+        screen->mouseDown (mouseEventAt (*screen, point));
 
     EXPECT_EQ (processor.loudnessMeter.resetRequested.load(), 0);
 }
@@ -219,28 +221,28 @@ TEST_F (ScreenInteraction, CursorsAndHelpTextsFollowThePointer)
     frames (30);
     for (const auto& c : cases)
     {
-        screen->mouseMove (mouseAt (*screen, c.point));
+        screen->mouseMove (mouseEventAt (*screen, c.point));
         frame();
         EXPECT_TRUE (screen->getMouseCursor() == c.cursor) << c.where;
         EXPECT_EQ (varnel::findHelp (screen.get()), c.help) << c.where;
         EXPECT_EQ (screen->getHoverText().isNotEmpty(), c.hoverReadout) << c.where;
     }
 
-    screen->mouseExit (mouseAt (*screen, { 300.0f, lineY }));
+    screen->mouseExit (mouseEventAt (*screen, { 300.0f, lineY }));
     EXPECT_EQ (varnel::findHelp (screen.get()), screenHelp);
     EXPECT_TRUE (screen->getHoverText().isEmpty());
 }
 
 TEST_F (ScreenInteraction, WhileDraggingTheHelpIsTheCeilingsAndEveryFrameRepaints)
 {
-    screen->mouseDown (mouseAt (*screen, bead(), juce::ModifierKeys::leftButtonModifier));
+    screen->mouseDown (mouseEventAt (*screen, bead(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (varnel::findHelp (screen.get()), ceilingHelp);
 
     auto& recorder = recordRepaints();
     frames (3);
     EXPECT_EQ (recorder.areas.size(), 3u);
 
-    screen->mouseUp (mouseAt (*screen, bead()));
+    screen->mouseUp (mouseEventAt (*screen, bead()));
     EXPECT_EQ (varnel::findHelp (screen.get()), screenHelp);
     recorder.areas.clear();
     frames (3);
@@ -290,7 +292,7 @@ TEST_F (ScreenInteraction, OneWheelNotchMovesTheCeilingToTheNextWholeDbOrTwoTent
     {
         setCeiling (c.from);
         const auto modifiers = c.fine ? shift : juce::ModifierKeys();
-        screen->mouseWheelMove (mouseAt (*screen, { 300.0f, 400.0f }, modifiers), c.wheel);
+        screen->mouseWheelMove (mouseEventAt (*screen, { 300.0f, 400.0f }, modifiers), c.wheel);
         EXPECT_NEAR (ceiling(), c.to, 1.0e-4f)
             << "from " << c.from << " by " << c.wheel.deltaY << "/" << c.wheel.deltaX;
     }
@@ -298,7 +300,7 @@ TEST_F (ScreenInteraction, OneWheelNotchMovesTheCeilingToTheNextWholeDbOrTwoTent
 
 TEST_F (ScreenInteraction, SmallWheelDeltasAddUpAndATurnTheOtherWayDropsTheFraction)
 {
-    const auto at = mouseAt (*screen, { 300.0f, 400.0f });
+    const auto at = mouseEventAt (*screen, { 300.0f, 400.0f });
     screen->mouseWheelMove (at, wheelOf (0.1f));
     screen->mouseWheelMove (at, wheelOf (0.1f));
     EXPECT_EQ (ceiling(), -1.0f) << "0.85 of a step so far";
@@ -315,7 +317,7 @@ TEST_F (ScreenInteraction, SmallWheelDeltasAddUpAndATurnTheOtherWayDropsTheFract
 
 TEST_F (ScreenInteraction, EachWheelStepIsOneUndoStep)
 {
-    const auto at = mouseAt (*screen, { 300.0f, 400.0f });
+    const auto at = mouseEventAt (*screen, { 300.0f, 400.0f });
     screen->mouseWheelMove (at, wheelOf (-notch));
     screen->mouseWheelMove (at, wheelOf (-notch));
     ASSERT_NEAR (ceiling(), -3.0f, 1.0e-4f);
@@ -333,7 +335,7 @@ TEST_F (ScreenInteraction, TheWheelOverTheRangeSwitchMovesTheCeiling)
     ASSERT_EQ (rangeSwitch.getBounds(), juce::Rectangle<int> (3, 40, 38, 22));
 
     // The switch has no wheel handling of its own: JUCE hands the event to the screen.
-    rangeSwitch.mouseWheelMove (mouseAt (rangeSwitch, { 10.0f, 10.0f }), wheelOf (-notch));
+    rangeSwitch.mouseWheelMove (mouseEventAt (rangeSwitch, { 10.0f, 10.0f }), wheelOf (-notch));
     EXPECT_NEAR (ceiling(), -2.0f, 1.0e-4f);
 }
 

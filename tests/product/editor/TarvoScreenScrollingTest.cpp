@@ -16,6 +16,7 @@
 //   edge's contrast, under 2 levels on average over the picture (at most 3 allowed).
 
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -286,21 +287,21 @@ TEST (ScreenScrolling, DrawsWhatTheFullRedrawDrawsWithinHalfADevicePixel)
         run.screen->setGrRange (24.0f);
         run.run (6, 2, 1);
         run.expectSameAsFullRedraw ("range");
-        run.screen->mouseMove (halvex::test::mouseAt (*run.screen, { 420.0f, 330.0f }));
+        run.screen->mouseMove (halvex::test::mouseEventAt (*run.screen, { 420.0f, 330.0f }));
         run.run (20, 2, 1);
         run.expectSameAsFullRedraw ("hover");
 
         // Dragging the ceiling: the line, its bead and tag drawn active, at a new place.
         auto& screen = *run.screen;
-        screen.mouseExit (halvex::test::mouseAt (screen, {}));
+        screen.mouseExit (halvex::test::mouseEventAt (screen, {}));
         const juce::Point<float> bead ((float) ScreenFixture::width - 16.0f,
                                        TarvoScreen::peakY (-1.0f, (float) ScreenFixture::height));
-        screen.mouseDown (halvex::test::mouseAt (screen, bead, juce::ModifierKeys::leftButtonModifier));
-        screen.mouseDrag (halvex::test::mouseAt (screen, bead.translated (0.0f, 40.0f),
-                                                 juce::ModifierKeys::leftButtonModifier, 1, bead));
+        screen.mouseDown (halvex::test::mouseEventAt (screen, bead, juce::ModifierKeys::leftButtonModifier));
+        screen.mouseDrag (halvex::test::mouseEventAt (screen, bead.translated (0.0f, 40.0f),
+                                                      juce::ModifierKeys::leftButtonModifier, bead));
         run.run (4, 2, 1);
         run.expectSameAsFullRedraw ("drag");
-        screen.mouseUp (halvex::test::mouseAt (screen, bead));
+        screen.mouseUp (halvex::test::mouseEventAt (screen, bead));
 
         if (c.deviceScale == 1.0f && c.contentScale == 1.0f && ! c.dense)
         {
