@@ -1,5 +1,6 @@
 #include "framework/ui/tessel/FocusOutline.h"
 
+#include "framework/ui/DrawingOps.h"
 #include "framework/ui/Palette.h"
 
 namespace varnel::tessel
@@ -14,10 +15,7 @@ void drawFocusOutline (juce::Graphics& g, const juce::Component& component, floa
     if (! component.hasKeyboardFocus (false))
         return;
 
-    const auto bounds = component.getLocalBounds().toFloat();
     g.setColour (pearlBright);
-    g.drawRoundedRectangle ({ bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
-                              juce::jmax (bounds.getHeight() - 1.0f, 0.0f) },
-                            cornerRadius, outlineThickness);
+    g.drawRoundedRectangle (insetHalfPixel (component.getLocalBounds().toFloat()), cornerRadius, outlineThickness);
 }
 } // namespace varnel::tessel

@@ -122,10 +122,7 @@ bool GrRangeSwitch::keyPressed (const juce::KeyPress& key)
 
 void GrRangeSwitch::paint (juce::Graphics& g)
 {
-    const auto local = getLocalBounds().toFloat();
-    const juce::Rectangle<float> r (local.getX() + 0.5f, local.getY() + 0.5f,
-                                    juce::jmax (local.getWidth() - 1.0f, 0.0f),
-                                    juce::jmax (local.getHeight() - 1.0f, 0.0f));
+    const auto r = insetHalfPixel (getLocalBounds().toFloat());
 
     g.setColour (juce::Colours::black.withAlpha (backgroundAlpha));
     g.fillRoundedRectangle (r, corner);
