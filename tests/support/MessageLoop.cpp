@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace halvex::test
 {
@@ -23,6 +24,18 @@ bool pumpMessagesUntil (const std::function<bool()>& condition)
         if (juce::Time::getMillisecondCounterHiRes() - start > hangGuardMs)
             return false;
         pumpMessages (pumpSliceMs);
+    }
+    return true;
+}
+
+bool yieldUntil (const std::function<bool()>& condition)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start > hangGuardMs)
+            return false;
+        std::this_thread::yield();
     }
     return true;
 }

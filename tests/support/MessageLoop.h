@@ -13,6 +13,10 @@ void pumpMessages (int milliseconds);
     false, so that a broken test fails instead of hanging. Message thread. */
 bool pumpMessagesUntil (const std::function<bool()>& condition);
 
+/** Yields the thread until condition() holds, for waits on other threads that need no message
+    loop; the same hang guard as pumpMessagesUntil ends it with false. Any thread. */
+bool yieldUntil (const std::function<bool()>& condition);
+
 /** Lets the message loop deliver every message posted so far (MessageManager::callAsync and the
     like), however long that takes: messages arrive in order, so a marker posted now arrives after
     them. Timers are not messages until they fire. Message thread. */

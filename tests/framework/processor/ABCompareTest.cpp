@@ -1,5 +1,6 @@
 #include "framework/processor/Snapshot.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/UserFolders.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +158,10 @@ TEST_F (ABCompareTest, HostStateSavesWaitForTheSlotLock)
 
         // Until the saver has either finished (it did not take the lock) or gone to sleep on a
         // lock held elsewhere, however long the scheduler lets it wait to run.
-        while (! saved.load() && (saverThread.load() == 0 || ! isAsleepOnALock (saverThread.load())))
-            std::this_thread::yield();
+        EXPECT_TRUE (halvex::test::yieldUntil (
+            [&] {
+            return saved.load() || (saverThread.load() != 0 && isAsleepOnALock (saverThread.load()));
+        })) << "the saver neither finished nor slept on a lock";
         EXPECT_FALSE (saved.load());
     }
 
