@@ -15,7 +15,13 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate, i
         return nullptr;
 
     juce::String error;
-    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    auto plugin = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+
+    // Rendered offline, as the tests compare whole signals: in real time a loaded machine stalling
+    // a test between two blocks looks like a stopped transport, and the engine resets mid-signal.
+    if (plugin != nullptr)
+        plugin->setNonRealtime (true);
+    return plugin;
 }
 
 juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& plugin, const juce::String& name)

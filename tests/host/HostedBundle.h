@@ -9,7 +9,8 @@ namespace halvex::test
 /** The built VST3 bundle (the folder two levels above its shared object). */
 juce::File getBuiltBundle();
 
-/** Loads the built bundle as a host does, through JUCE's VST3 hosting; null on failure. */
+/** Loads the built bundle as a host does, through JUCE's VST3 hosting, set to render offline (a
+    test that needs the real-time path sets it back before prepareToPlay); null on failure. */
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate = 48000.0, int blockSize = 512);
 
 /** The hosted parameter with this name, or null. */

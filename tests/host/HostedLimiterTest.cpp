@@ -158,10 +158,6 @@ TEST_P (HostedLimiterTruePeak, OutputStaysUnderTheCeiling)
     halvex::test::findHostedParameter (*plugin, "True Peak")->setValueNotifyingHost ((float) row.truePeak / 4.0f);
     halvex::test::findHostedParameter (*plugin, "Style")->setValueNotifyingHost ((float) row.style / 3.0f);
 
-    // Rendered offline: in real time, a loaded machine stalling the test between two blocks looks
-    // like a stopped transport, which resets the engine mid-signal; the cut to silence that follows
-    // has true peaks of its own.
-    plugin->setNonRealtime (true);
     plugin->prepareToPlay (48000.0, 512);
 
     const auto output = runStereo (*plugin, halvex::test::synthesise (row.kind, 48000.0, 9000, 42));

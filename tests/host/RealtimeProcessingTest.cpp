@@ -62,6 +62,7 @@ TEST (AllocationCounter, IsExportedAndSeesWhatThePluginAllocates)
 
     auto plugin = loadBuiltPlugin (sampleRate, maximumBlockSize);
     ASSERT_NE (plugin, nullptr);
+    plugin->setNonRealtime (false); // the path a playing host takes
     auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
     ASSERT_NE (component, nullptr);
 
@@ -82,6 +83,7 @@ TEST (HostedProcessing, AllocatesNothingWhileParametersMoveAtEveryTruePeakSettin
 {
     auto plugin = loadBuiltPlugin (sampleRate, maximumBlockSize);
     ASSERT_NE (plugin, nullptr);
+    plugin->setNonRealtime (false); // the path a playing host takes
 
     std::mt19937 rng (4711);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
