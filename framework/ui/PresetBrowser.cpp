@@ -609,8 +609,8 @@ void PresetBrowser::paintPreset (juce::Graphics& g, const PresetManager::Browser
 
     int textWidth = S - B;
 
-    // 4. While searching, the match's category at the right of the text area.
-    if (searchBox->getText().trim().isNotEmpty() && index >= 0 && index < (int) presets.entries.size())
+    // 4. While the rows are a search result, the match's category at the right of the text area.
+    if (rowsSearchText.trim().isNotEmpty() && index >= 0 && index < (int) presets.entries.size())
     {
         const auto label = categoryLabel (presets.entries[(size_t) index]);
         const auto font = browserFont (11.5f, 12.88f, 0);
