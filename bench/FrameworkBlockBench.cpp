@@ -16,7 +16,7 @@ public:
     GainProduct() : varnel::VarnelProcessor ({}, "Bench", {}) {}
 
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void prepareDsp (double, int) override { setDspLatency (latency); }
+    void prepareDsp (double, int) override {}
     void processDsp (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>*) override { buffer.applyGain (0.9f); }
     int getDspLatencySamples() override { return latency; }
 };

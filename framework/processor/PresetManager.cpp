@@ -20,8 +20,6 @@ namespace
     const juce::String factoryLabel { "Factory" };
     const juce::String factoryKeyPrefix { "F:" };
     const juce::String userKeyPrefix { "U:" };
-    const juce::String releaseId { "release" };
-    const juce::String autoReleaseId { "autoRelease" };
     const juce::Identifier descriptionAttribute { "description" };
 
     constexpr const char* makerFolder = "Fenwar";
@@ -259,8 +257,8 @@ void PresetManager::loadPresetAt (int index)
             applySnapshot (parameters, *snapshot);
         }
 
-        auto* autoRelease = parameters.getParameter (autoReleaseId);
-        auto* release = parameters.getParameter (releaseId);
+        auto* autoRelease = parameters.getParameter (autoReleaseParameterId);
+        auto* release = parameters.getParameter (releaseParameterId);
         if (autoRelease != nullptr && release != nullptr && autoRelease->getValue() >= 0.5f
             && release->getValue() > autoReleaseThreshold)
             release->setValueNotifyingHost (0.0f);

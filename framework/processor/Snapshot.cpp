@@ -8,8 +8,6 @@ namespace varnel
 {
 namespace
 {
-    const juce::String releaseId { "release" };
-    const juce::String autoReleaseId { "autoRelease" };
 
     bool isBypass (const juce::RangedAudioParameter& parameter) { return parameter.paramID == bypassParameterId; }
 
@@ -60,12 +58,12 @@ juce::ValueTree captureSnapshot (juce::AudioProcessorValueTreeState& parameters)
         snapshot.appendChild (child, nullptr);
     }
 
-    auto* release = parameters.getParameter (releaseId);
-    if (release != nullptr && parameters.getParameter (autoReleaseId) != nullptr)
+    auto* release = parameters.getParameter (releaseParameterId);
+    if (release != nullptr && parameters.getParameter (autoReleaseParameterId) != nullptr)
     {
         const double autoReleaseValue = release->getValue() <= autoReleaseThreshold ? 1.0 : 0.0;
         for (auto child : snapshot)
-            if (child.getProperty (keys::id).toString() == autoReleaseId)
+            if (child.getProperty (keys::id).toString() == autoReleaseParameterId)
                 child.setProperty (keys::value, autoReleaseValue, nullptr);
     }
 
@@ -86,8 +84,8 @@ void applySnapshot (juce::AudioProcessorValueTreeState& parameters, const juce::
         moveToTargetIfChanged (*parameter, parameter->convertTo0to1 (plain));
     }
 
-    auto* autoRelease = parameters.getParameter (autoReleaseId);
-    auto* release = parameters.getParameter (releaseId);
+    auto* autoRelease = parameters.getParameter (autoReleaseParameterId);
+    auto* release = parameters.getParameter (releaseParameterId);
     if (autoRelease != nullptr && release != nullptr && autoRelease->getValue() >= 0.5f
         && release->getValue() > autoReleaseThreshold)
     {

@@ -30,4 +30,8 @@ inline constexpr const char* pluginName = "Halvex Limiter";
 inline constexpr const char* pluginVersion = "1.0.12";
 /** The framework's own parameter, appended after the product's. */
 inline constexpr const char* bypassParameterId = "bypass";
+/** A product's release time and automatic-release switch: when it has both, the state block,
+    snapshots and presets keep automatic release and Release at its minimum together. */
+inline constexpr const char* releaseParameterId = "release";
+inline constexpr const char* autoReleaseParameterId = "autoRelease";
 } // namespace varnel

@@ -22,7 +22,14 @@ namespace varnel
 
     Owns the buses, the parameter tree with its undo manager, the framework's "bypass"
     parameter, presets, A/B slots, the output meter and the block processing around the
-    product's DSP. The product is driven only through the virtual hooks below.
+    product's DSP. The product is driven only through the virtual hooks below; it never calls
+    the base back (its latency, too, is asked for, never pushed).
+
+    One class, in three files by concern: VarnelProcessor.cpp (construction, the host's
+    questions, the parameter listener, undo batches, matched bypass), VarnelProcessorBlock.cpp
+    (prepareToPlay, processBlock and everything on the block path: dry delay, Bypass and Delta
+    crossfades, latency changes, de-click) and VarnelProcessorState.cpp (the state block and
+    the interface scale kept in it).
 
     Threads: the listener side acts on the message thread only; processBlock runs on the
     host's audio thread and never allocates or locks while blocks stay within the prepared size.
@@ -84,15 +91,17 @@ public:
     virtual void processBypassedDsp (juce::AudioBuffer<float>& buffer) {}
     /** Adapts a state stored with an older layout; called once per version below the current. */
     virtual void migrateState (juce::ValueTree& state, int storedVersion) {}
-    /** The latency the current settings imply, in samples at the host rate; -1 for none. */
+    /** The latency the current settings imply, in samples at the host rate; -1 for none. Asked on
+        the audio thread and, after a parameter change, on the message thread: answer without side
+        effects. */
     virtual int getDspLatencySamples() { return -1; }
+    /** The latency of the processing in force, in samples at the host rate; -1 for none. Asked
+        right after every prepareDsp and processDsp call: the dry delay follows it and the host is
+        told it. A product that applies new settings behind a fade answers the latency it still
+        runs at until the change is applied; by default the settings' latency. */
+    virtual int getAppliedDspLatencySamples() { return getDspLatencySamples(); }
 
     //==============================================================================
-    /** The product reports a new latency of its processing, in samples at the host rate. Called
-        from its processDsp (audio thread) or its prepareDsp. Moves the dry delay (crossfaded while
-        the dry signal is or may become audible) and tells the host. */
-    void setDspLatency (int latencySamples);
-
     /** Engages the matched bypass (Bypass on with level match forced on) or, when it is engaged,
         restores Bypass and level match; one undo step. Returns the new matchedBypassOn. Message
         thread. */
@@ -172,11 +181,14 @@ public:
     bool savedLevelMatch = false;
 
 protected:
-    int currentLatency = 0; ///< the product's latency, as last reported
+    int currentLatency = 0; ///< the product's applied latency, as last asked for
 
-public:
     /** True in the first processed block after a prepare, a reset request, a transport gap or a
-        stretch of full bypass; the product's smoothers jump to their targets then. Audio thread. */
+        stretch of full bypass, while processDsp runs: the product's smoothers jump to their
+        targets then. Audio thread. */
+    bool isFirstBlockAfterReset() const noexcept { return justReset; }
+
+private:
     bool justReset = true;
 
 protected:
@@ -209,27 +221,41 @@ public:
     MillisecondClock millisecondClock;
 
 private:
+    static BusesProperties buildBuses (BusOptions options);
+    static ParameterList addBypassParameter (ParameterList list);
+    void reportLatencyToHost (int latencySamples);
+    bool isBypassOn() const noexcept;
+
+    // The state block (VarnelProcessorState.cpp).
     std::vector<juce::RangedAudioParameter*> rangedParameters() const;
     void prepareLoadedState (juce::ValueTree& loaded);
     void adoptLoadedState (juce::ValueTree& loaded);
 
-    static BusesProperties buildBuses (BusOptions options);
-    static ParameterList addBypassParameter (ParameterList list);
-
-    void resetDryDelay() noexcept;
-    void jumpDryDelay (int latencySamples) noexcept;
+    // The block path (VarnelProcessorBlock.cpp), in the order processBlock runs it.
     void takeResetRequest (juce::uint32 now) noexcept;
-    void restartAfterReset (bool resyncBypass) noexcept;
-    void takeTransportGap (juce::uint32 now, juce::int64 hostPosition, bool bypassOn) noexcept;
     juce::int64 readHostPosition() const noexcept;
+    void takeTransportGap (juce::uint32 now, juce::int64 hostPosition, bool bypassOn) noexcept;
+    void restartAfterReset (bool resyncBypass) noexcept;
+    juce::AudioBuffer<float>* prepareInputs (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main,
+                                             juce::AudioBuffer<float>& sidechainView) noexcept;
     void runDryDelay (const juce::AudioBuffer<float>& main, int count, int numSamples) noexcept;
+    void updateBypassRamp (bool bypassOn) noexcept;
     void processWet (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain, int count, int numSamples,
                      bool bypassOn) noexcept;
+    void openLatencyWatch() noexcept;
+    void adoptDspLatency (int latencySamples);
+    void coverLatencyChange (bool watchOpenedNow) noexcept;
+    void blendDryReference (int count, int numSamples) noexcept;
+    void crossfadeWithDry (juce::AudioBuffer<float>& main, int count, int numSamples, bool bypassOn) noexcept;
+    float nextWetGain (bool bypassOn) noexcept;
+    void advanceLatencyWatch (int numSamples) noexcept;
     void processBypassed (juce::AudioBuffer<float>& main, int count) noexcept;
     void applyDelta (juce::AudioBuffer<float>& main, int count, int numSamples) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int numChannels, int numSamples) noexcept;
-    void reportLatencyToHost (int latencySamples);
-    bool isBypassOn() const noexcept;
+    void finishBlock (const juce::AudioBuffer<float>& main, int numChannels, int numSamples,
+                      juce::int64 hostPosition) noexcept;
+    void resetDryDelay() noexcept;
+    void jumpDryDelay (int latencySamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnelProcessor)
 };

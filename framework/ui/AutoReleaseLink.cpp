@@ -1,5 +1,7 @@
 #include "framework/ui/AutoReleaseLink.h"
 
+#include "framework/processor/Snapshot.h"
+
 namespace varnel
 {
 AutoReleaseLink::AutoReleaseLink (Knob& knob, juce::RangedAudioParameter& releaseParameter,
@@ -12,12 +14,12 @@ AutoReleaseLink::AutoReleaseLink (Knob& knob, juce::RangedAudioParameter& releas
 {
     knob.onChange = [this] { releaseWritten(); };
     knob.textOverride = [this]
-    { return release.getValue() <= minimumThreshold ? juce::String ("Auto") : juce::String(); };
+    { return release.getValue() <= autoReleaseThreshold ? juce::String ("Auto") : juce::String(); };
 }
 
 void AutoReleaseLink::releaseWritten()
 {
-    const bool atMinimum = release.getValue() <= minimumThreshold;
+    const bool atMinimum = release.getValue() <= autoReleaseThreshold;
     if (atMinimum != autoRelease.get())
         setAutoRelease (atMinimum);
 }

@@ -22,9 +22,6 @@ public:
     AutoReleaseLink (Knob& knob, juce::RangedAudioParameter& release, juce::AudioParameterBool& autoRelease,
                      juce::UndoManager* undoManager);
 
-    /** A normalised release at or below this is the minimum: automatic release. */
-    static constexpr float minimumThreshold = 1.0e-4f;
-
 private:
     void releaseWritten();
     void setAutoRelease (bool on);

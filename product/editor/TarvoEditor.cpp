@@ -12,7 +12,6 @@ namespace
     constexpr int narrowPanelWidth = 120;
     constexpr int narrowPanelCorner = 10;
     constexpr int widePanelCorner = 15;
-    constexpr float noPeakDb = -120.0f;
 
     const char* const stripHelp = "Output: bars = sample peak, number = highest true peak in dBTP (4x oversampled), "
                                   "held. Click to reset";
@@ -70,7 +69,7 @@ float TarvoEditor::heldTruePeak() const
 {
     const auto& meter = limiter.loudnessMeter;
     if (meter.truePeakResetRequested.load() != 0)
-        return noPeakDb;
+        return LoudnessMeter::noMeasurement;
 
     return meter.truePeakMaxDb.load();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/Decibels.h"
 #include "framework/processor/DelayLine.h"
 #include "product/engine/LogTable.h"
 
@@ -152,7 +153,7 @@ public:
     /** The delay that resize last set, or the pending one. */
     int currentDelay() const noexcept;
 
-    static constexpr float minimumDb = -120.0f;
+    static constexpr float minimumDb = varnel::floorDb;
 
     // Sliding minimum
     std::vector<float> minValues;
@@ -256,7 +257,7 @@ inline float GainEnvelope::toDb (float gain, float& key, float& value) noexcept
         return value;
 
     key = gain;
-    value = gain > 0.0f ? std::max (minimumDb, 20.0f * std::log10 (gain)) : minimumDb;
+    value = varnel::gainToDb (gain);
     return value;
 }
 inline float GainEnvelope::fastDecibels (float gain) noexcept

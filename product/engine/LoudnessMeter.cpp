@@ -19,16 +19,10 @@ namespace
     constexpr float rangeRelativeGateLu = 20.0f;
     constexpr double rangeLowPercentile = 0.1;
     constexpr double rangeHighPercentile = 0.95;
-    constexpr float truePeakFloor = 1e-6f;
     // Samples per true-peak group: one bound check decides whether a whole group can raise the peak.
     constexpr int truePeakGroup = 16;
     // Widens the bound past the rounding of a 16-term float sum (about 16 ulp) with a wide margin.
     constexpr double truePeakBoundMargin = 1.0 + 1e-5;
-
-    float decibelsOf (float linear) noexcept
-    {
-        return linear > truePeakFloor ? 20.0f * std::log10 (linear) : LoudnessMeter::noMeasurement;
-    }
 } // namespace
 
 //==============================================================================
@@ -167,7 +161,7 @@ void LoudnessMeter::process (const juce::AudioBuffer<float>& chunk) noexcept
     }
 
     truePeakMax = peak;
-    truePeakMaxDb.exchange (decibelsOf (truePeakMax));
+    truePeakMaxDb.exchange (varnel::gainToDb (truePeakMax));
 }
 
 // Any interpolated value is at most the window's largest |x| times a phase's sum of absolute taps;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/Decibels.h"
 #include "framework/processor/KWeightingFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -37,7 +38,7 @@ public:
     static constexpr int truePeakTaps = 16;   ///< taps per phase of the 4x interpolator
     static constexpr int truePeakPhases = 4;
     static constexpr int maxChannels = 2;
-    static constexpr float noMeasurement = -120.0f; ///< published for silence or too little data
+    static constexpr float noMeasurement = varnel::floorDb; ///< published for silence or too little data
 
     /** Builds the meter for 48 kHz with pass-through filters until prepare(); designs the
         true-peak interpolator. Allocates nothing itself. */

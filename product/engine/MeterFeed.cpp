@@ -1,15 +1,12 @@
 #include "product/engine/MeterFeed.h"
 
+#include "framework/processor/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tarvo
 {
-float MeterFeed::decibelsOf (float linear) noexcept
-{
-    return linear > 0.0f ? std::max (MeterPoint::silenceDb, 20.0f * std::log10 (linear)) : MeterPoint::silenceDb;
-}
-
 void MeterFeed::prepare (double sampleRate) noexcept
 {
     decimation = std::max (1, (int) (sampleRate / pointsPerSecond));
@@ -43,7 +40,7 @@ void MeterFeed::push (const juce::AudioBuffer<float>& chunk, int numChannels, co
 
         if (++counter >= decimation)
         {
-            fifo.push ({ decibelsOf (inputMax), decibelsOf (outputMax), reductionMin, shortTermMax });
+            fifo.push ({ varnel::gainToDb (inputMax), varnel::gainToDb (outputMax), reductionMin, shortTermMax });
             shortTermMax = MeterPoint::silenceDb;
             inputMax = outputMax = 0.0f;
             reductionMin = 0.0f;

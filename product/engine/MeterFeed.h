@@ -45,9 +45,6 @@ public:
         exchange against 0. */
     static void publishGainReduction (float deepestDb, std::atomic<float>& value, std::atomic<float>& hold) noexcept;
 
-    /** dB of a linear level, -120 for 0 and below. */
-    static float decibelsOf (float linear) noexcept;
-
     int decimation = 400; ///< samples per point
     int counter = 0;
     float inputMax = 0.0f;     ///< linear, since the last point

@@ -1,6 +1,7 @@
 #include "product/engine/TarvoProcessor.h"
 
 #include "framework/processor/ParamBuilders.h"
+#include "framework/processor/Snapshot.h"
 #include "product/engine/LimiterCore.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace
 
     constexpr int maxOversamplingIndex = 4;
     constexpr float delayPerLookahead = 1.5f;
-    constexpr float autoReleaseThreshold = 0.0001f; // normalised Release at or below: automatic
     constexpr float percent = 100.0f;
 
     float decibelsToGain (float db) noexcept { return std::pow (10.0f, 0.05f * db); }
@@ -204,7 +204,7 @@ TarvoProcessor::EngineSettings TarvoProcessor::readSettings() const noexcept
 
 bool TarvoProcessor::automaticReleaseOn() const noexcept
 {
-    return static_cast<const juce::AudioProcessorParameter*> (release)->getValue() <= autoReleaseThreshold;
+    return static_cast<const juce::AudioProcessorParameter*> (release)->getValue() <= varnel::autoReleaseThreshold;
 }
 
 //==============================================================================
@@ -266,25 +266,27 @@ int TarvoProcessor::getDspLatencySamples()
     return latencyFor (oversampling->getIndex(), sizes.delay);
 }
 
+int TarvoProcessor::getAppliedDspLatencySamples() { return appliedLatency; }
+
 // Turns Style, Lookahead and True Peak into window, delay and oversampling. A new True Peak or
 // delay is applied only behind silence: the fade goes out first, and the change waits for it.
 void TarvoProcessor::updateConfiguration (const EngineSettings& settings) noexcept
 {
     auto& c = *core;
-    if (justReset)
+    if (isFirstBlockAfterReset())
         c.fade.reset();
 
     if (reconfigureRequested)
     {
         reconfigureRequested = false;
-        if (justReset)
+        if (isFirstBlockAfterReset())
             appliedOversampling = appliedWindow = appliedDelay = -1;
     }
 
     const auto index = settings.oversamplingIndex;
     const auto [window, delay] = settings.sizes;
     const auto pending = appliedOversampling != -1 && (index != appliedOversampling || delay != appliedDelay);
-    if (pending && ! justReset && c.fade.canFadeOut())
+    if (pending && ! isFirstBlockAfterReset() && c.fade.canFadeOut())
     {
         c.fade.fadeOut();
         c.mainLimiter.setRelease (settings.release);
@@ -332,7 +334,7 @@ void TarvoProcessor::applyWindowAndDelay (int window, int delay) noexcept
 
     const auto latency = latencyFor (appliedOversampling, appliedDelay);
     c.ceilingPath.setDelay (latency);
-    setDspLatency (latency);
+    appliedLatency = latency;
     c.fade.holdSilence (latency);
 }
 
@@ -384,17 +386,18 @@ void TarvoProcessor::processChunk (juce::AudioBuffer<float>& chunk, const Engine
         audio[ch] = chunk.getWritePointer (ch);
 
     // From here on 1.0 is the ceiling.
-    c.ceilingPath.setTargets (settings.gain, settings.ceiling, justReset);
+    c.ceilingPath.setTargets (settings.gain, settings.ceiling, isFirstBlockAfterReset());
     c.ceilingPath.process (audio, channels, n);
 
     const auto up = upsample (c.oversampler, audio, channels, n);
     c.ceilingPath.measureInputPeaks (up.channels, channels, n, up.shift, c.inputPeak.data());
     const auto shortTerm = loudnessMeter.shortTermLufs.load();
 
-    c.clipStage.process (up.channels, channels, up.length, 1 << up.shift, settings.style.softClip, justReset);
+    c.clipStage.process (up.channels, channels, up.length, 1 << up.shift, settings.style.softClip,
+                         isFirstBlockAfterReset());
 
     std::fill_n (c.reductionDb.begin(), n, 0.0f); // the main and catch stages lower it from 0 dB
-    c.mainLimiter.setLink (settings.link, justReset);
+    c.mainLimiter.setLink (settings.link, isFirstBlockAfterReset());
     c.mainLimiter.process (up.channels, channels, up.length, up.shift, c.reductionDb.data());
 
     c.oversampler.downsample (audio, channels, n);

@@ -26,7 +26,8 @@ struct LimiterCore;
 
     Threads: prepareDsp allocates (never concurrently with processing); processDsp, resetDsp and
     processBypassedDsp run on the audio thread and never allocate, lock or wait;
-    getDspLatencySamples also runs on the message thread and only reads. */
+    getDspLatencySamples also runs on the message thread and only reads. The framework asks for the
+    applied latency after prepareDsp and processDsp; a new latency is applied only behind the fade. */
 class TarvoProcessor : public varnel::VarnelProcessor
 {
 public:
@@ -49,6 +50,7 @@ public:
     void resetDsp() override;
     void processBypassedDsp (juce::AudioBuffer<float>& buffer) override;
     int getDspLatencySamples() override;
+    int getAppliedDspLatencySamples() override;
 
     /** The ten parameters, looked up once at construction; the engine reads them once per chunk.
         autoRelease is kept for the interface: automatic release follows Release at its minimum. */
@@ -103,6 +105,7 @@ private:
     int appliedOversampling = -1;
     int appliedWindow = -1;
     int appliedDelay = -1;
+    int appliedLatency = -1; ///< host samples, of the configuration last applied; -1 before the first
     bool reconfigureRequested = false;
 
     template <typename ParameterType>

@@ -151,11 +151,6 @@ namespace
 
     float snapToPixels (float y, float scale) { return (float) std::round (y * scale) / scale; }
 
-    float levelOf (float peak)
-    {
-        return peak > 0.0f ? juce::jmax (OutputStrip::silenceDb, 20.0f * std::log10 (peak)) : OutputStrip::silenceDb;
-    }
-
     /** A disc of `diameter` centred `drop` pixels below `centre`. */
     juce::Rectangle<float> discAround (juce::Point<float> centre, float diameter, float drop = 0.0f)
     {
@@ -256,7 +251,7 @@ void OutputStrip::update (double nowSeconds)
     {
         auto& channel = channels[ch];
         const bool hasData = readings[ch].sampleCount > 0;
-        const auto level = levelOf (readings[ch].peak);
+        const auto level = gainToDb (readings[ch].peak);
 
         channel.bar = juce::jmax (silenceDb, channel.bar - fallDbPerSecond * (float) dt, hasData ? level : silenceDb);
 

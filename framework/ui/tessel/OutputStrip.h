@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/Decibels.h"
 #include "framework/processor/LevelMeterSource.h"
 #include "framework/ui/FrameStep.h"
 #include "framework/ui/tessel/Finish.h"
@@ -43,7 +44,7 @@ public:
         bool clip = false;      ///< the clip lamp; latched until a click
     };
 
-    static constexpr float silenceDb = -120.0f;       ///< no level, and the floor of every level
+    static constexpr float silenceDb = floorDb;       ///< no level, and the floor of every level
     static constexpr float fallDbPerSecond = 15.0f;   ///< how fast a bar falls without new highs
     static constexpr double holdSeconds = 1.5;        ///< how long a hold stays after its last rise
     static constexpr float clipThresholdDb = -0.001f; ///< a peak at or above this lights the lamp

@@ -8,8 +8,8 @@
 namespace halvex::test
 {
 /** A product for testing the framework's block processing: a pure delay of `latency` samples
-    times `gain`, reporting its latency like a real engine (from prepareDsp and processDsp). It
-    records how the framework drives it. */
+    times `gain`, applying a new latency like a real engine (in prepareDsp and processDsp) and
+    answering it when the framework asks. It records how the framework drives it. */
 class StubProduct : public varnel::VarnelProcessor
 {
 public:
@@ -35,20 +35,20 @@ public:
     {
         ring.setSize (2, ringLength);
         ring.setDelay (latency.load(), 0);
-        setDspLatency (latency.load());
+        appliedLatency = latency.load();
     }
 
     void processDsp (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* sidechain) override
     {
         ++processCalls;
-        sawJustReset = justReset;
+        sawJustReset = isFirstBlockAfterReset();
         if (sidechain != nullptr && sidechain->getNumChannels() > 0 && sidechain->getNumSamples() > 0)
             lastSidechainSample = sidechain->getSample (0, 0);
 
         const int wanted = latency.load();
         if (wanted != ring.delay)
             ring.setDelay (wanted, 0);
-        setDspLatency (wanted);
+        appliedLatency = wanted;
 
         const float g = gainParameter().get();
         const int channels = juce::jmin (buffer.getNumChannels(), 2);
@@ -72,6 +72,7 @@ public:
     void processBypassedDsp (juce::AudioBuffer<float>&) override { ++bypassedCalls; }
 
     int getDspLatencySamples() override { return latency.load(); }
+    int getAppliedDspLatencySamples() override { return appliedLatency; }
 
     juce::AudioParameterFloat& gainParameter()
     {
@@ -98,6 +99,7 @@ private:
     static juce::uint32 tick (void* context) noexcept { return *static_cast<juce::uint32*> (context); }
 
     varnel::DelayLine ring;
+    int appliedLatency = -1;
 };
 
 /** A play head that reports a playing transport at a position the test sets. */
