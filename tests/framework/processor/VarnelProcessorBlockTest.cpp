@@ -529,6 +529,41 @@ TEST (VarnelProcessorBlock, TheHostHearsOfALatencyChangeFromTheProductsProcessin
     EXPECT_EQ (p.getLatencySamples(), 512);
 }
 
+TEST (VarnelProcessorBlock, TheDryDelayFollowsTheAppliedLatencyAndTheHostOnlyOneTheSettingsStillGive)
+{
+    // A product that applies new settings behind a fade: its applied latency lags its settings.
+    struct LaggingProduct : StubProduct
+    {
+        int getAppliedDspLatencySamples() override { return applied; }
+        int applied = 64;
+    };
+
+    LaggingProduct p;
+    p.latency = 64;
+    prepare (p, 44100.0, 256);
+    ASSERT_EQ (p.getLatencySamples(), 64);
+
+    struct Step
+    {
+        int settings, applied, expectDry, expectHost;
+    };
+    const Step steps[] = {
+        { 128, 64, 64, 64 },    // settings moved, the product still runs at 64
+        { 128, 128, 128, 128 }, // applied: the dry path and the host follow
+        { 128, 256, 256, 128 }, // applied a latency the settings no longer give: the host isn't told
+        { 256, 256, 256, 256 }, // the settings give it again
+    };
+    for (const auto& step : steps)
+    {
+        p.latency = step.settings;
+        p.applied = step.applied;
+        process (p, noise (256), 256);
+        EXPECT_EQ (p.reportedLatency(), step.applied);
+        EXPECT_EQ (p.dryLine().delay, step.expectDry);
+        EXPECT_EQ (p.getLatencySamples(), step.expectHost) << step.settings << " " << step.applied;
+    }
+}
+
 TEST (VarnelProcessorBlock, JustResetIsRaisedForTheFirstProcessedBlockAfterEachRestart)
 {
     StubProduct p;
