@@ -6,6 +6,7 @@
 #include "framework/ui/Palette.h"
 #include "framework/ui/TimedCallback.h"
 #include "framework/ui/ToggleChip.h"
+#include "framework/ui/tessel/ImageCacheScale.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,8 +50,10 @@ public:
     corner resizer, the live-resize handling and the interface scale kept in the instance state.
 
     A product editor runs this constructor first, adds its components to `content`, places them in
-    `layoutContent` and calls `finishSetup` last. Everything runs on the message thread. */
-class VarnelEditor : public juce::AudioProcessorEditor
+    `layoutContent` and calls `finishSetup` last. `liveResize` and `renderScale` come from
+    tessel::ImageCacheScale, where the image caches of the widget set find them. Everything runs on
+    the message thread. */
+class VarnelEditor : public juce::AudioProcessorEditor, public tessel::ImageCacheScale
 {
 public:
     /** The editor's one child: everything else lives inside it, laid out at the base size. Opaque. */
@@ -168,12 +171,6 @@ public:
     FooterBar footer;
     Constrainer constrainer;
     ToggleChip bypassChip, deltaChip, matchChip;
-
-    /** A resize is in progress: image caches keep rendering at `renderScale`. */
-    bool liveResize = false;
-    /** The scale at which image caches render; 0 until one has rendered. A cache stores its scale here
-        while no live resize runs. */
-    float renderScale = 0.0f;
 
     /** Whether a mouse button is down now; the settle step waits while it is. Tests replace it. */
     std::function<bool()> isMouseButtonDown;

@@ -109,12 +109,4 @@ void TarvoEditor::addSettingsMenuItems (juce::PopupMenu& menu)
             safeThis->screen.setLoudnessLineVisible (! safeThis->screen.isLoudnessLineVisible());
     });
 }
-
-// Defined here so the engine never includes the editor.
-juce::AudioProcessorEditor* TarvoProcessor::createEditor()
-{
-    // The limiter always shows the black glass skin: set on every call, before the editor reads it.
-    varnel::skinOverride() = { varnel::Skin::blackGlass, true };
-    return new TarvoEditor (*this);
-}
 } // namespace tarvo

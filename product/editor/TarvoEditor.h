@@ -27,7 +27,7 @@ public:
     /** The limiter's accent colours (the black glass skin shows its own). */
     static varnel::Accent accentColours();
 
-    /** Called only by TarvoProcessor::createEditor. */
+    /** Called only by TarvoProcessor::createEditor (in the plug-in entry). */
     explicit TarvoEditor (TarvoProcessor& processor);
     ~TarvoEditor() override;
 

@@ -42,6 +42,8 @@ public:
     /** The factory presets, in browser order. */
     static std::vector<varnel::FactoryPreset> createFactoryPresets();
 
+    /** Sets the black glass skin and creates a TarvoEditor. Defined in the plug-in entry
+        (plugin/PluginEntry.cpp), the one layer that sees both the engine and the editor. */
     juce::AudioProcessorEditor* createEditor() override;
 
     void* getLoudnessMeter() override;

@@ -3,7 +3,6 @@
 #include "framework/ui/DrawingOps.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Help.h"
-#include "framework/ui/Knob.h"
 #include "framework/ui/Palette.h"
 #include "framework/ui/tessel/GlassWell.h"
 #include "framework/ui/tessel/ValueText.h"
@@ -201,7 +200,8 @@ bool OutputStrip::Shown::operator== (const Shown& other) const noexcept
     return bar == other.bar && hold == other.hold && clip == other.clip && readout == other.readout;
 }
 
-OutputStrip::OutputStrip (LevelMeterSource& levelSource, std::vector<Knob*> hostedKnobs, const juce::String& labelText)
+OutputStrip::OutputStrip (LevelMeterSource& levelSource, std::vector<juce::Component*> hostedKnobs,
+                          const juce::String& labelText)
     : source (levelSource), knobs (std::move (hostedKnobs)), label (labelText),
       frameCallback (*this, [this] (double now) { update (now); })
 {

@@ -13,11 +13,6 @@
 #include <functional>
 #include <vector>
 
-namespace varnel
-{
-class Knob;
-}
-
 namespace varnel::tessel
 {
 /** The black glass output meter: a narrow column on its own plate with a caption, a peak readout
@@ -56,9 +51,9 @@ public:
     static constexpr const char* defaultHelp = "Output: peak meter. Click it to reset the peak and the clip lamps";
 
     /** Builds the strip on `source` (not owned, must outlive the strip), hosting `knobs` (not
-        owned) as visible children stacked at its foot, with `label` as the caption. Sets the
+        owned; any components, knobs as a rule) as visible children stacked at its foot, with `label` as the caption. Sets the
         default help text. Allocates. */
-    OutputStrip (LevelMeterSource& source, std::vector<Knob*> knobs, const juce::String& label);
+    OutputStrip (LevelMeterSource& source, std::vector<juce::Component*> knobs, const juce::String& label);
     ~OutputStrip() override;
 
     /** The plate finish, asked at every paint; empty means Purple. */
@@ -153,7 +148,7 @@ private:
     static void drawLamp (juce::Graphics& g, juce::Point<float> centre, bool lit, float radius);
 
     LevelMeterSource& source;
-    std::vector<Knob*> knobs;
+    std::vector<juce::Component*> knobs;
     juce::String label;
     juce::Component* extra = nullptr;
     std::int32_t extraIndex = -1;

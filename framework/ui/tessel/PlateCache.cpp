@@ -1,6 +1,6 @@
 #include "framework/ui/tessel/PlateCache.h"
 
-#include "framework/ui/VarnelEditor.h"
+#include "framework/ui/tessel/ImageCacheScale.h"
 #include "framework/ui/tessel/PlateRenderer.h"
 
 #include <cmath>
@@ -11,21 +11,11 @@ namespace
 {
     constexpr float scaleTolerance = 0.01f;
 
-    /** The live-resize flag and recorded render scale of the nearest editor among the parents. */
-    struct EditorScaleState
-    {
-        const bool* liveResize = nullptr;
-        float* renderScale = nullptr;
-    };
-
     // The one place that looks for the enclosing editor; outside an editor a cache renders at the
     // scale of its own graphics context.
-    EditorScaleState findEditorScaleState (juce::Component& component)
+    ImageCacheScale* findEditorScaleState (juce::Component& component)
     {
-        if (auto* editor = component.findParentComponentOfClass<VarnelEditor>())
-            return { &editor->liveResize, &editor->renderScale };
-
-        return {};
+        return component.findParentComponentOfClass<ImageCacheScale>();
     }
 } // namespace
 
@@ -40,12 +30,12 @@ float arbitrateRenderScale (float scale, bool liveResize, float& recordedScale, 
 float cachedPaintScale (juce::Graphics& g, juce::Component& component, float lowest, float highest)
 {
     const auto scale = juce::jlimit (lowest, highest, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto editor = findEditorScaleState (component);
+    auto* editor = findEditorScaleState (component);
 
-    if (editor.renderScale == nullptr)
+    if (editor == nullptr)
         return scale;
 
-    return arbitrateRenderScale (scale, *editor.liveResize, *editor.renderScale, lowest, highest);
+    return arbitrateRenderScale (scale, editor->liveResize, editor->renderScale, lowest, highest);
 }
 
 void PlateCache::draw (juce::Graphics& g, juce::Component& owner, juce::Rectangle<int> panel, Finish finishToDraw,

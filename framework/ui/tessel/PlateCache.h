@@ -33,6 +33,7 @@ public:
 float arbitrateRenderScale (float scale, bool liveResize, float& recordedScale, float lowest, float highest) noexcept;
 
 /** The render scale an image cache inside `component` paints at: the physical pixel scale of `g`
-    clamped to [lowest, highest], arbitrated by the nearest editor among the component's parents. */
+    clamped to [lowest, highest], arbitrated by the nearest ImageCacheScale among the component's
+    parents (the editor shell). */
 float cachedPaintScale (juce::Graphics& g, juce::Component& component, float lowest, float highest);
 } // namespace varnel::tessel
