@@ -22,8 +22,8 @@ namespace varnel
 
     Owns the buses, the parameter tree with its undo manager, the framework's "bypass"
     parameter, presets, A/B slots, the output meter and the block processing around the
-    product's DSP. The product is driven only through the virtual hooks below; it never calls
-    the base back (its latency, too, is asked for, never pushed).
+    product's DSP. The product is driven only through the virtual hooks below and pushes nothing
+    back into the block path: its latency, too, is asked for.
 
     One class, in three files by concern: VarnelProcessor.cpp (construction, the host's
     questions, the parameter listener, undo batches, matched bypass), VarnelProcessorBlock.cpp
@@ -96,8 +96,8 @@ public:
         effects. */
     virtual int getDspLatencySamples() { return -1; }
     /** The latency of the processing in force, in samples at the host rate; -1 for none. Asked
-        right after every prepareDsp and processDsp call: the dry delay follows it and the host is
-        told it. A product that applies new settings behind a fade answers the latency it still
+        right after every prepareDsp and processDsp call: the dry delay follows it, and the host is
+        told it unless the settings already imply another. A product that applies new settings behind a fade answers the latency it still
         runs at until the change is applied; by default the settings' latency. */
     virtual int getAppliedDspLatencySamples() { return getDspLatencySamples(); }
 
