@@ -13,6 +13,7 @@ namespace
     constexpr double smallestStep = 0.5; ///< device pixels between points, below which we draw directly
     constexpr int bytesPerPixel = PixelPlanes::bytesPerPixel; ///< the RGB backdrop and frame
     constexpr std::int64_t nothingFinal = std::numeric_limits<std::int64_t>::min() / 2;
+    constexpr int prefetchRows = 2; ///< how far ahead composing asks for the rows it will read
 } // namespace
 
 bool ScrollingTraces::Layout::operator== (const Layout& other) const
@@ -289,6 +290,16 @@ void ScrollingTraces::compose (const juce::Image::BitmapData& backdrop, juce::Re
     {
         const auto* under = backdrop.getPixelPointer (area.getX(), y);
         auto* target = out.getLinePointer (y - area.getY());
+
+        // Rows lie pages apart, where the processor does not look ahead by itself: a frame's
+        // pieces are narrow and tall, and would wait for memory on every row.
+        if (y + prefetchRows < area.getBottom())
+        {
+            prefetch (backdrop.getPixelPointer (area.getX(), y + prefetchRows), area.getWidth() * bytesPerPixel);
+            const auto ahead = valid ? ringRowOf (y + prefetchRows) : -1;
+            if (ahead >= 0)
+                ring.prefetchRow (ahead, ringColumnOf ((std::int64_t) tracesFrom - scroll), inside);
+        }
 
         const auto row = valid ? ringRowOf (y) : -1;
         if (row < 0)

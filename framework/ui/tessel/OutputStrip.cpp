@@ -516,9 +516,20 @@ bool OutputStrip::drawStaticLayer (juce::Graphics& g, Finish finish)
         paintFullBars (bars, 1.0f, 1.0f);
     }
 
+    // Only the part the clip reaches: a frame repaints a few rows of the bars, and the renderer
+    // would otherwise prepare the whole layer's height for them.
+    const auto reached = (g.getClipBounds().toFloat().transformedBy (layerToLocal.inverted()))
+                             .getSmallestIntegerContainer()
+                             .expanded (1)
+                             .getIntersection (staticLayer.getBounds());
+    if (reached.isEmpty())
+        return true;
+
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (staticLayer, layerToLocal);
+    g.drawImageTransformed (
+        staticLayer.getClippedImage (reached),
+        juce::AffineTransform::translation ((float) reached.getX(), (float) reached.getY()).followedBy (layerToLocal));
     return true;
 }
 
@@ -594,11 +605,12 @@ void OutputStrip::paintBars (juce::Graphics& g, bool cached)
             const auto top = snapToPixels (dbToY (channel.bar), scale);
             const juce::Rectangle<float> bar (x, top, barWidth, foot - top);
 
-            // The bar's colours belong to the scale, not to the bar: cut it from the full bar.
+            // The bar's colours belong to the scale, not to the bar: cut it from the full bar
+            // (as far as the clip reaches: the rest would be prepared for nothing).
             if (cached)
             {
                 g.setFillType (juce::FillType (litBars, layerToLocal));
-                g.fillRect (bar);
+                g.fillRect (bar.getIntersection (g.getClipBounds().toFloat()));
             }
             else
             {
