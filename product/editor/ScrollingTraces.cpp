@@ -210,8 +210,13 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
     for (const auto& r : kept)
         area.add (r.expanded (margin, 0).getIntersection ({ 0, 0, drawn, chunkImage.getHeight() }));
 
-    for (const auto& r : area)
-        chunkImage.clear (r);
+    // Cleared by hand: Image::clear sets up a renderer for every rectangle.
+    {
+        const juce::Image::BitmapData pixels (chunkImage, juce::Image::BitmapData::writeOnly);
+        for (const auto& r : area)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                std::memset (pixels.getPixelPointer (r.getX(), y), 0, (size_t) (r.getWidth() * pixels.pixelStride));
+    }
 
     if (last > first)
     {
