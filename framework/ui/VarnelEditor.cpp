@@ -331,6 +331,20 @@ std::unique_ptr<juce::ComponentTraverser> VarnelEditor::createKeyboardFocusTrave
 
 void VarnelEditor::paint (juce::Graphics& g)
 {
+    // Only the margins around the content: it paints every pixel of its own, but JUCE leaves a
+    // scaled child in its parent's clip, and filling the whole window under it on every frame
+    // would cost as much as a frame of the meter screen.
+    const auto covered = content.getBounds().toFloat().transformedBy (content.getTransform());
+    const auto inner =
+        juce::Rectangle<float>::leftTopRightBottom (std::ceil (covered.getX()), std::ceil (covered.getY()),
+                                                    std::floor (covered.getRight()), std::floor (covered.getBottom()))
+            .toNearestInt();
+    if (content.isVisible() && ! inner.isEmpty())
+        g.excludeClipRegion (inner);
+
+    if (g.isClipEmpty())
+        return;
+
     const auto& p = currentPalette();
     g.fillAll (p.skin == Skin::blackGlass ? tessel::glassBlack : p.shade);
 }

@@ -108,6 +108,31 @@ void PixelPlanes::blend (std::uint8_t* out, const std::uint8_t* under, const std
     blendBytes (out, under, colour, alpha, done, bytes);
 }
 
+void prefetch (const void* start, int bytes) noexcept
+{
+    constexpr int cacheLine = 64;
+    const auto* p = static_cast<const char*> (start);
+    for (int offset = 0; offset < bytes; offset += cacheLine)
+        __builtin_prefetch (p + offset);
+    if (bytes > 0)
+        __builtin_prefetch (p + bytes - 1);
+}
+
+void PixelPlanes::prefetchRow (int y, int x, int count) const noexcept
+{
+    if (y < 0 || y >= height || width <= 0)
+        return;
+
+    x = ((x % width) + width) % width;
+    const auto first = std::min (count, width - x);
+    for (const auto& [from, pixels] : { std::pair<int, int> { x, first }, std::pair<int, int> { 0, count - first } })
+        if (pixels > 0)
+        {
+            prefetch (bytes.data() + colourOffset (y, from), pixels * bytesPerPixel);
+            prefetch (bytes.data() + alphaOffset (y, from), pixels * bytesPerPixel);
+        }
+}
+
 void PixelPlanes::setSize (int newWidth, int newHeight)
 {
     width = std::max (0, newWidth);

@@ -13,6 +13,9 @@ namespace tarvo
     on 16 or 32 bytes at a time; stretches where the planes are clear cost a copy.
 
     Message thread only. setSize allocates; storing and blending do not. */
+/** Asks the processor to fetch `bytes` bytes from `start` into its caches; changes nothing. */
+void prefetch (const void* start, int bytes) noexcept;
+
 class PixelPlanes
 {
 public:
@@ -30,6 +33,10 @@ public:
     /** Blends `count` pixels of row `y` from column `x` over the RGB bytes `under` into `out`
         (which may be `under`). */
     void blendRow (int y, int x, const std::uint8_t* under, std::uint8_t* out, int count) const noexcept;
+
+    /** Asks the processor to fetch `count` pixels of row `y` from column `x` (wrapping around the
+        planes' width) ahead of blending them. */
+    void prefetchRow (int y, int x, int count) const noexcept;
 
     /** Blends premultiplied bytes over opaque ones: out = colour + under x (256 - alpha) / 256,
         saturated, for `bytes` bytes; `out` may be `under`. */

@@ -13,6 +13,7 @@ namespace
     constexpr double smallestStep = 0.5; ///< device pixels between points, below which we draw directly
     constexpr int bytesPerPixel = PixelPlanes::bytesPerPixel; ///< the RGB backdrop and frame
     constexpr std::int64_t nothingFinal = std::numeric_limits<std::int64_t>::min() / 2;
+    constexpr int prefetchRows = 2; ///< how far ahead composing asks for the rows it will read
 } // namespace
 
 bool ScrollingTraces::Layout::operator== (const Layout& other) const
@@ -36,6 +37,8 @@ bool ScrollingTraces::setLayout (const Layout& newLayout)
 
     layout = newLayout;
     finalUpTo = nothingFinal;
+    drawnTo = nothingFinal;
+    lastRows = {};
     columnsDrawn = 0;
 
     const auto scale = (double) layout.deviceScale;
@@ -99,7 +102,12 @@ void ScrollingTraces::update (double pointZeroPixels, std::int64_t newestShown)
     // beyond it), and so is any other point the rounding moves past it.
     const auto rightEdgePixels = (double) layout.plotRight * layout.deviceScale - (double) scroll;
 
+    // Columns the last update drew change only in the rows its strokes and this update's span.
+    previousRows = lastRows;
+    lastRows = {};
     drawColumns (juce::jmax (finalUpTo, visibleFrom), visibleTo, newestShown, rightEdgePixels);
+    drawnTo = visibleTo;
+    previousRightEdgePixels = rightEdgePixels;
 
     // Columns whose drawing no longer depends on the newest point nor on a squeezed one: left of
     // the reach of the point before the newest but one (the newest and, after rounding, the one
@@ -122,7 +130,6 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
     // onto its sides, which leaves the outermost columns a level off from their neighbours'.
     const auto drawnFrom = from - margin;
     const auto drawn = columns + 2 * margin;
-    chunkImage.clear ({ 0, 0, drawn, chunkImage.getHeight() });
 
     // The points whose drawing reaches into the chunk, and one more on each side for the segments
     // that cross its edges.
@@ -148,31 +155,100 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
             painter.outputY[index] = heights.output;
             painter.reductionY[index] = heights.reduction;
         }
+    }
 
+    // The rows of the strokes: above them the drawing is clear, below them the fills run down the
+    // rows. Columns drawn at the last update change only within these rows and the last update's;
+    // only columns new to the ring are drawn and stored whole.
+    Rows rows;
+    for (int j = 0; j < painter.getNumPoints() && last > first; ++j)
+    {
+        const auto index = (size_t) j;
+        rows.lane.include (painter.reductionY[index]);
+        rows.peaks.include (painter.inputY[index]);
+        rows.peaks.include (painter.outputY[index]);
+    }
+    lastRows = lastRows.with (rows);
+
+    // The fills end at the newest point, on the plot's right edge, which moves through the
+    // columns as the display scrolls: the columns it crossed since the last update, and those new
+    // to the ring, are kept whole; the others only in the rows that changed.
+    const auto changed = rows.with (previousRows);
+    const auto edgeFrom = (std::int64_t) std::floor (juce::jmin (rightEdgePixels, previousRightEdgePixels)) - 1;
+    const auto edgeTo = (std::int64_t) std::ceil (juce::jmax (rightEdgePixels, previousRightEdgePixels)) + 2;
+    const auto wholeColumn = [&] (std::int64_t column)
+    { return column >= drawnTo || (column >= edgeFrom && column < edgeTo); };
+
+    juce::RectangleList<int> kept; // chunk image pixels stored into the ring
+    for (int start = 0; start < columns;)
+    {
+        const auto whole = wholeColumn (from + start);
+        auto end = start + 1;
+        while (end < columns && wholeColumn (from + end) == whole)
+            ++end;
+
+        const auto x = margin + start, width = end - start;
+        if (whole)
+            kept.add ({ x, 0, width, chunkImage.getHeight() });
+        else
+            for (const auto& span : { changed.lane, changed.peaks })
+                if (! span.isEmpty())
+                {
+                    const auto top = (int) std::floor ((span.top - TracePainter::strokeReach) * layout.deviceScale)
+                                     - traceArea.getY();
+                    const auto bottom = (int) std::ceil ((span.bottom + TracePainter::strokeReach) * layout.deviceScale)
+                                        - traceArea.getY();
+                    kept.add (juce::Rectangle<int>::leftTopRightBottom (x, top, x + width, bottom)
+                                  .getIntersection (chunkImage.getBounds()));
+                }
+        start = end;
+    }
+
+    // Drawn a margin wider than kept on either side, for the edge table's pull at the clip's
+    // sides (above); across rows the clip cuts exactly.
+    juce::RectangleList<int> area;
+    for (const auto& r : kept)
+        area.add (r.expanded (margin, 0).getIntersection ({ 0, 0, drawn, chunkImage.getHeight() }));
+
+    // Cleared by hand: Image::clear sets up a renderer for every rectangle.
+    {
+        const juce::Image::BitmapData pixels (chunkImage, juce::Image::BitmapData::writeOnly);
+        for (const auto& r : area)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                std::memset (pixels.getPixelPointer (r.getX(), y), 0, (size_t) (r.getWidth() * pixels.pixelStride));
+    }
+
+    if (last > first)
+    {
         juce::Graphics g (chunkImage);
-        g.reduceClipRegion (0, 0, drawn, chunkImage.getHeight());
+        g.reduceClipRegion (area);
         g.addTransform (juce::AffineTransform::scale (layout.deviceScale).translated (0.0f, (float) -traceArea.getY()));
         painter.paintReduction (g, 1, layout.laneTop, layout.reductionArea);
         painter.paintPeaksWithArea (g, 1, layout.height, layout.outputArea);
     }
 
-    storeChunk (from, columns);
+    for (const auto& r : kept)
+        storeChunk (from, r);
 }
 
-void ScrollingTraces::storeChunk (std::int64_t from, int columns)
+void ScrollingTraces::storeChunk (std::int64_t from, juce::Rectangle<int> pixelsOfChunk)
 {
-    const juce::Image::BitmapData pixels (chunkImage, margin, 0, columns, chunkImage.getHeight(),
-                                          juce::Image::BitmapData::readOnly);
-    const auto startColumn = ringColumnOf (from);
+    // Chunk column margin + i holds history column from + i.
+    const auto columns = pixelsOfChunk.getWidth();
+    if (pixelsOfChunk.isEmpty())
+        return;
 
-    for (int y = traceArea.getY(); y < traceArea.getBottom(); ++y)
+    const juce::Image::BitmapData pixels (chunkImage, juce::Image::BitmapData::readOnly);
+    const auto startColumn = ringColumnOf (from + pixelsOfChunk.getX() - margin);
+
+    for (int y = pixelsOfChunk.getY(); y < pixelsOfChunk.getBottom(); ++y)
     {
-        const auto row = ringRowOf (y);
+        const auto row = ringRowOf (y + traceArea.getY());
         if (row < 0)
             continue;
 
         // In at most two runs: up to the ring's end, then from its start.
-        const auto* source = pixels.getLinePointer (y - traceArea.getY());
+        const auto* source = pixels.getPixelPointer (pixelsOfChunk.getX(), y);
         const auto firstRun = juce::jmin (columns, ring.getWidth() - startColumn);
         ring.storeRow (row, startColumn, source, pixels.pixelStride, firstRun);
         if (firstRun < columns)
@@ -219,6 +295,16 @@ void ScrollingTraces::compose (const juce::Image::BitmapData& backdrop, juce::Re
     {
         const auto* under = backdrop.getPixelPointer (area.getX(), y);
         auto* target = out.getLinePointer (y - area.getY());
+
+        // Rows lie pages apart, where the processor does not look ahead by itself: a frame's
+        // pieces are narrow and tall, and would wait for memory on every row.
+        if (y + prefetchRows < area.getBottom())
+        {
+            prefetch (backdrop.getPixelPointer (area.getX(), y + prefetchRows), area.getWidth() * bytesPerPixel);
+            const auto ahead = valid ? ringRowOf (y + prefetchRows) : -1;
+            if (ahead >= 0)
+                ring.prefetchRow (ahead, ringColumnOf ((std::int64_t) tracesFrom - scroll), inside);
+        }
 
         const auto row = valid ? ringRowOf (y) : -1;
         if (row < 0)

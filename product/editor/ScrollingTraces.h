@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/editor/MovingRows.h"
 #include "product/editor/PixelPlanes.h"
 #include "product/editor/TracePainter.h"
 
@@ -84,7 +85,7 @@ public:
 private:
     void drawColumns (std::int64_t from, std::int64_t to, std::int64_t newestShown, double rightEdgePixels);
     void drawChunk (std::int64_t from, int columns, std::int64_t newestShown, double rightEdgePixels);
-    void storeChunk (std::int64_t from, int columns);
+    void storeChunk (std::int64_t from, juce::Rectangle<int> pixelsOfChunk);
     void composeRow (const std::uint8_t* under, std::uint8_t* out, int ringRow, int from, int to) const noexcept;
     int ringRowOf (int deviceRow) const noexcept;
     int ringColumnOf (std::int64_t historyColumn) const noexcept;
@@ -101,8 +102,20 @@ private:
     juce::Image chunkImage;
     TracePainter painter;
 
-    std::int64_t scroll = 0;    ///< device columns from the history space to the screen
-    std::int64_t finalUpTo = 0; ///< history columns left of this hold their final pixels
+    /** The rows (units) the strokes of an update's points span, in the lane and in the peaks. */
+    struct Rows
+    {
+        MovingRows::Span lane, peaks;
+
+        Rows with (const Rows& other) const noexcept { return { lane.with (other.lane), peaks.with (other.peaks) }; }
+    };
+
+    std::int64_t scroll = 0;              ///< device columns from the history space to the screen
+    std::int64_t finalUpTo = 0;           ///< history columns left of this hold their final pixels
+    std::int64_t drawnTo = 0;             ///< history columns left of this were drawn by the last update
+    Rows lastRows;                        ///< the rows of this update's (then the last update's) strokes
+    Rows previousRows;                    ///< the rows of the last update's strokes, while updating
+    double previousRightEdgePixels = 0.0; ///< the plot's right edge in history space at the last update
     std::int64_t columnsDrawn = 0;
 };
 } // namespace tarvo

@@ -225,6 +225,11 @@ bool TarvoPlate::hitTest (int x, int y) { return panel.contains (x, y); }
 
 void TarvoPlate::paint (juce::Graphics& g)
 {
+    // The plate spans the whole screen but draws only its panel; the screen's frames repaint
+    // around the panel, and rarely reach it.
+    if (! g.clipRegionIntersects (panel))
+        return;
+
     plateCache.draw (g, *this, panel, finish(), textureSeed);
 
     const auto px = (float) panel.getX();

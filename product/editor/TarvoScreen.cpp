@@ -9,12 +9,14 @@
 #include "framework/ui/WheelMappings.h"
 #include "product/editor/ScreenDrawing.h"
 #include "product/editor/ScreenText.h"
+#include "product/editor/SoftwareTarget.h"
 #include "product/editor/TraceBuilder.h"
 #include "product/editor/TracePainter.h"
 #include "product/engine/TarvoProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tarvo
 {
@@ -84,8 +86,12 @@ namespace
     constexpr float lineHitHalfHeight = 6.0f;
     constexpr float beadSize = 7.0f;
 
-    // The pieces a frame is composed and blitted in: small enough to stay in the cache.
+    // The pieces a frame is composed and blitted in: small enough to stay in the cache; and the
+    // columns of a piece composed together, when the clip reaches them.
     constexpr int tileWidth = 512, tileHeight = 16;
+    constexpr int composeColumns = 16;
+    /** Columns (units) of the blocks whose moving rows a frame repaints. */
+    constexpr float movingBlockWidth = 16.0f;
 
     constexpr float dragFineFactor = 0.15f;
     constexpr float wheelStepDb = 1.0f; ///< one wheel step: to the next whole dB (0.2 dB with Shift)
@@ -198,59 +204,68 @@ void TarvoScreen::onVBlank (double nowSeconds)
 
 void TarvoScreen::repaintMovingParts()
 {
-    // What new points and a moving display change: the rows the traces span now or spanned at
-    // the last frame, and the same of the loudness line; from where the strokes can reach left of
-    // the plot to the right edge. Above the traces the background stays, and below them the
-    // output area and the lane's fill stay too, as their gradients run down the rows.
+    // What new points and a moving display change: block of columns by block, the rows the
+    // traces span now or spanned at the last frame, and the same of the loudness line; from
+    // where the strokes can reach left of the plot to the right edge (MovingRows).
     const auto height = (float) getHeight();
     const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
     const auto step = juce::jmax (0.01f, (right - plotLeft) / (float) (visiblePoints - 1));
     const auto backlog = (float) (received - position);
     const auto newest = (int) std::floor (backlog);
-    const auto beyondLeft = juce::jmin (lag, (int) std::ceil (TracePainter::strokeReach / step) + 1);
+    const auto reach = TracePainter::strokeReach;
+    const auto beyondLeft = juce::jmin (lag, (int) std::ceil (reach / step) + 1);
 
-    RowSpan peaks, lane, loudness;
-    for (int u = newest; u <= newest + visiblePoints + beyondLeft; ++u)
+    const auto left = plotLeft - reach;
+    peakRows.begin (left, (float) getWidth(), movingBlockWidth);
+    laneRows.begin (left, (float) getWidth(), movingBlockWidth);
+
+    // Each segment between two neighbouring points, with the reach of its strokes. (The lines
+    // apart would paint little less: music's peaks jump about within a block.)
+    const auto xOf = [&] (int u) { return juce::jmin (right, right + (backlog - (float) u) * step); };
+    const auto loudnessYOf = [&] (const MeterPoint& point)
+    {
+        return showLoudnessLine && point.shortTermLufs > loudnessFloorLufs
+                   ? std::optional<float> (peakY (point.shortTermLufs + loudnessOffsetDb, height))
+                   : std::nullopt;
+    };
+
+    auto newer = placeTrace (pointBehind (newest));
+    auto newerLoudness = loudnessYOf (pointBehind (newest));
+    for (int u = newest + 1; u <= newest + visiblePoints + beyondLeft; ++u)
     {
         const auto& point = pointBehind (u);
-        const auto heights = placeTrace (point);
-        peaks.include (heights.input);
-        peaks.include (heights.output);
-        lane.include (heights.reduction);
-        if (showLoudnessLine && point.shortTermLufs > loudnessFloorLufs)
-            loudness.include (peakY (point.shortTermLufs + loudnessOffsetDb, height));
+        const auto older = placeTrace (point);
+        const auto olderLoudness = loudnessYOf (point);
+        const auto x1 = xOf (u) - reach, x2 = xOf (u - 1) + reach;
+
+        MovingRows::Span peaks, lane;
+        for (const auto y : { older.input, older.output, newer.input, newer.output })
+            peaks.include (y);
+        for (const auto& loudness : { olderLoudness, newerLoudness })
+            if (loudness.has_value())
+                peaks.include (*loudness);
+        lane.include (older.reduction);
+        lane.include (newer.reduction);
+
+        peakRows.include (x1, x2, peaks.top - reach, peaks.bottom + reach);
+        laneRows.include (x1, x2, lane.top - reach, lane.bottom + reach);
+        newer = older;
+        newerLoudness = olderLoudness;
     }
 
     // Before the first frame nothing says which rows the screen showed traces in: all of them.
-    if (rowsShownKnown)
-    {
-        repaintRows (peaks.with (lastPeakRows).with (loudness).with (lastLoudnessRows));
-        repaintRows (lane.with (lastLaneRows));
-    }
-    else
-    {
+    if (! peakRows.knowsLastFrame() || ! laneRows.knowsLastFrame())
         repaintOutsideCutouts (getLocalBounds());
-        rowsShownKnown = true;
-    }
 
-    lastPeakRows = peaks;
-    lastLaneRows = lane;
-    lastLoudnessRows = loudness;
-}
-
-void TarvoScreen::repaintRows (RowSpan rows)
-{
-    if (rows.isEmpty())
-        return;
-
-    // Clamped first: the loudness line is not clamped to the screen, and a far-off row must not
-    // overflow the integer rectangle.
-    const auto reach = TracePainter::strokeReach;
-    const auto left = plotLeft - reach;
-    const auto top = juce::jlimit (-reach, (float) getHeight() + reach, rows.top - reach);
-    const auto bottom = juce::jlimit (top, (float) getHeight() + reach, rows.bottom + reach);
-    const auto area = juce::Rectangle<float> (left, top, (float) getWidth() - left, bottom - top);
-    repaintOutsideCutouts (area.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+    const auto repaintArea = [this] (juce::Rectangle<float> area)
+    {
+        // Clamped first: the loudness line is not clamped to the screen, and a far-off row must
+        // not overflow the integer rectangle.
+        const auto bounds = getLocalBounds().toFloat();
+        repaintOutsideCutouts (area.getIntersection (bounds).getSmallestIntegerContainer());
+    };
+    peakRows.finish (repaintArea);
+    laneRows.finish (repaintArea);
 }
 
 int TarvoScreen::drainQueue()
@@ -420,6 +435,7 @@ void TarvoScreen::repaintOutsideCutouts (juce::Rectangle<int> area)
 {
     if (cutouts.isEmpty())
     {
+        askedToRepaint.add (area);
         repaint (area);
         return;
     }
@@ -452,7 +468,10 @@ void TarvoScreen::repaintOutsideCutouts (juce::Rectangle<int> area)
     }
 
     for (const auto& r : repaintAreas)
+    {
+        askedToRepaint.add (r);
         repaint (r);
+    }
 }
 
 //==============================================================================
@@ -505,6 +524,8 @@ void TarvoScreen::paint (juce::Graphics& g)
 
     if (traceDrawing != TraceDrawing::scrolling || ! paintScrolling (g, scale))
         paintFully (g, scale, shift);
+
+    askedToRepaint.clear();
 }
 
 double TarvoScreen::pointZeroPixels (float deviceScale) const noexcept
@@ -625,39 +646,102 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
 void TarvoScreen::composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base)
 {
     // Tile by tile: the backdrop with the traces and the ceiling over them into a small image,
-    // blitted while it is still in the cache. Only the tiles the clip reaches (repaints leave out
-    // the plate's panel, and frames repaint only the bands that move).
+    // while it is still in the cache. Only what the clip reaches (repaints leave out the plate's
+    // panel, and frames repaint only the rows that move, block by block).
     const auto clip = (g.getClipBounds().toFloat() * deviceScale).getSmallestIntegerContainer();
     const auto needed = base.getBounds().getIntersection (clip);
     const juce::Image::BitmapData under (base, juce::Image::BitmapData::readOnly);
+    const auto region = regionToCompose (g);
+
+    // On JUCE's software renderer the tile goes straight into the window's pixels, rectangle by
+    // rectangle of the region: drawing it as an image would pass over every pixel again.
+    if (const auto target = SoftwareTarget::of (g, deviceScale))
+    {
+        const juce::Image::BitmapData composed (tile, juce::Image::BitmapData::readOnly);
+        for (const auto& r : region)
+        {
+            const auto device = (r.toFloat() * deviceScale).getSmallestIntegerContainer().getIntersection (needed);
+            for (int y = device.getY(); y < device.getBottom(); y += tile.getHeight())
+                for (int x = device.getX(); x < device.getRight(); x += tile.getWidth())
+                {
+                    const auto piece =
+                        juce::Rectangle<int> (x, y, tile.getWidth(), tile.getHeight()).getIntersection (device);
+                    composePiece (under, piece, piece.getPosition());
+                    target->copyOpaque (composed, piece.withPosition (0, 0), target->origin + piece.getPosition());
+                }
+        }
+        return;
+    }
+
+    // Elsewhere the tile is blitted; in a tile only the columns the region reaches are composed,
+    // and the blit leaves the rest alone.
+    const auto reaches = [&] (juce::Rectangle<int> device)
+    { return region.intersectsRectangle ((device.toFloat() / deviceScale).getSmallestIntegerContainer()); };
 
     for (int y = needed.getY(); y < needed.getBottom(); y += tile.getHeight())
         for (int x = needed.getX(); x < needed.getRight(); x += tile.getWidth())
         {
             const auto area = juce::Rectangle<int> (x, y, tile.getWidth(), tile.getHeight()).getIntersection (needed);
-            const auto origin = area.getPosition().toFloat() / deviceScale;
-            if (! g.clipRegionIntersects ((area.toFloat() / deviceScale).getSmallestIntegerContainer()))
+            if (! reaches (area))
                 continue;
 
+            for (int from = area.getX(); from < area.getRight();)
             {
-                const juce::Image::BitmapData out (tile, juce::Image::BitmapData::writeOnly);
-                scrollingTraces.compose (under, area, out);
-
-                const auto ceiling = area.getIntersection (ceilingOverlayArea);
-                for (int row = ceiling.getY(); row < ceiling.getBottom(); ++row)
+                auto to = juce::jmin (area.getRight(), from + composeColumns);
+                if (! reaches (area.withX (from).withRight (to)))
                 {
-                    auto* pixels = out.getPixelPointer (ceiling.getX() - area.getX(), row - area.getY());
-                    ceilingOverlay.blendRow (row - ceilingOverlayArea.getY(),
-                                             ceiling.getX() - ceilingOverlayArea.getX(), pixels, pixels,
-                                             ceiling.getWidth());
+                    from = to;
+                    continue;
                 }
+                while (to < area.getRight()
+                       && reaches (area.withX (to).withRight (juce::jmin (area.getRight(), to + composeColumns))))
+                    to = juce::jmin (area.getRight(), to + composeColumns);
+
+                const auto piece = area.withX (from).withRight (to);
+                composePiece (under, piece, area.getPosition());
+                from = to;
             }
 
+            const auto origin = area.getPosition().toFloat() / deviceScale;
             if (area.getWidth() == tile.getWidth() && area.getHeight() == tile.getHeight())
                 drawImageSnapped (g, *this, tile, origin, deviceScale);
             else
                 drawImageSnapped (g, *this, tile.getClippedImage (area.withPosition (0, 0)), origin, deviceScale);
         }
+}
+
+juce::RectangleList<int> TarvoScreen::regionToCompose (juce::Graphics& g)
+{
+    // A scaled context answers clipRegionIntersects from the clip's bounds alone, and a frame's
+    // clip is many small rectangles. What the screen asked to repaint is known; whatever else the
+    // clip holds (other components' repaints, a snapshot) counts with its bounds.
+    juce::RectangleList<int> region (askedToRepaint);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        for (const auto& r : askedToRepaint)
+            g.excludeClipRegion (r);
+        if (! g.isClipEmpty())
+            region.add (g.getClipBounds());
+    }
+
+    return region;
+}
+
+void TarvoScreen::composePiece (const juce::Image::BitmapData& under, juce::Rectangle<int> piece,
+                                juce::Point<int> tileOrigin)
+{
+    const auto offset = piece.getPosition() - tileOrigin;
+    const juce::Image::BitmapData out (tile, offset.x, offset.y, piece.getWidth(), piece.getHeight(),
+                                       juce::Image::BitmapData::writeOnly);
+    scrollingTraces.compose (under, piece, out);
+
+    const auto ceiling = piece.getIntersection (ceilingOverlayArea);
+    for (int row = ceiling.getY(); row < ceiling.getBottom(); ++row)
+    {
+        auto* pixels = out.getPixelPointer (ceiling.getX() - piece.getX(), row - piece.getY());
+        ceilingOverlay.blendRow (row - ceilingOverlayArea.getY(), ceiling.getX() - ceilingOverlayArea.getX(), pixels,
+                                 pixels, ceiling.getWidth());
+    }
 }
 
 void TarvoScreen::updateCeilingOverlay (float deviceScale)

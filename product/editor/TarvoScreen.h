@@ -3,6 +3,7 @@
 #include "framework/ui/FrameStep.h"
 #include "framework/ui/tessel/GrRangeSwitch.h"
 #include "product/editor/CachedLayer.h"
+#include "product/editor/MovingRows.h"
 #include "product/editor/PixelPlanes.h"
 #include "product/editor/ScrollingTraces.h"
 #include "product/editor/TracePainter.h"
@@ -33,7 +34,8 @@ class TarvoProcessor;
     pixels as they arrive (ScrollingTraces) and composed over the background with the boxes every
     frame; the ceiling line, the loudness line (its dashes stay put while the history moves under
     them) and the hover readout are drawn over that on every paint. A frame repaints only what
-    moves: the rows the traces and the loudness line span. Every repaint the screen asks for
+    moves: block of columns by block, the rows the traces and the loudness line span now or
+    spanned at the last frame (MovingRows); and it composes only the columns its clip reaches. Every repaint the screen asks for
     leaves out the cut-outs (the control plate's panel lies above the screen there).
 
     Settings kept in the processor's state (written without undo, read once at construction):
@@ -165,26 +167,8 @@ public:
 private:
     using BoxRoutine = void (TarvoScreen::*) (juce::Graphics&);
 
-    /** The rows (units) a drawing spans, from its highest to its lowest y; empty at first. */
-    struct RowSpan
-    {
-        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
-
-        void include (float y) noexcept
-        {
-            top = juce::jmin (top, y);
-            bottom = juce::jmax (bottom, y);
-        }
-        RowSpan with (RowSpan other) const noexcept
-        {
-            return { juce::jmin (top, other.top), juce::jmax (bottom, other.bottom) };
-        }
-        bool isEmpty() const noexcept { return top > bottom; }
-    };
-
     int drainQueue();
     void repaintMovingParts();
-    void repaintRows (RowSpan rows);
     bool pace (double dt);
     bool updateLoudnessReadouts();
     void updateGainReductionReadout (double dt);
@@ -221,6 +205,8 @@ private:
     void updateBackdrop (const juce::Image& staticImage, float deviceScale);
     void updateCeilingOverlay (float deviceScale);
     void composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base);
+    juce::RectangleList<int> regionToCompose (juce::Graphics& g);
+    void composePiece (const juce::Image::BitmapData& under, juce::Rectangle<int> piece, juce::Point<int> tileOrigin);
 
     bool inGrBox (juce::Point<float> p) const noexcept;
     bool inLoudnessBox (juce::Point<float> p) const noexcept;
@@ -259,6 +245,7 @@ private:
 
     juce::Array<juce::Rectangle<int>> cutouts;
     juce::Array<juce::Rectangle<int>> repaintAreas; ///< scratch of repaintOutsideCutouts
+    juce::RectangleList<int> askedToRepaint;        ///< what the screen asked to repaint since it last composed
 
     CachedLayer staticLayer; ///< background and scales, keyed by size, scale and range
     CachedLayer shadedLayer; ///< the static layer with the output area's gradient over the whole plot
@@ -282,9 +269,9 @@ private:
     PixelPlanes ceilingOverlay;              ///< the ceiling line, its bead and tag, as drawn over the traces
     juce::Rectangle<int> ceilingOverlayArea; ///< its device pixels
     juce::String ceilingOverlayKey;
-    // The rows the traces and the loudness line spanned at the last frame; unknown before the first.
-    RowSpan lastPeakRows, lastLaneRows, lastLoudnessRows;
-    bool rowsShownKnown = false;
+    // The rows the peaks with the loudness line, and the lane, span block by block; unknown
+    // before the first frame.
+    MovingRows peakRows, laneRows;
 
     varnel::FrameStep frameStep;
     varnel::FrameCallback frameCallback;

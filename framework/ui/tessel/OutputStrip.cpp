@@ -53,6 +53,8 @@ namespace
     constexpr float middleWell = 260.0f;
 
     constexpr float columnMargin = 4.0f;
+    /** Around what a frame changed, for the top line, the hold's thickness and rounding. */
+    constexpr float changeMargin = 2.0f;
     constexpr float scaleTolerance = 0.01f;
 
     // Channel bars and their lamps.
@@ -274,9 +276,41 @@ void OutputStrip::update (double nowSeconds)
     const auto shown = shownNow();
     if (! (shown == lastShown))
     {
+        repaintChanges (lastShown, shown);
         lastShown = shown;
-        repaint (getColumnArea());
     }
+}
+
+void OutputStrip::repaintChanges (const Shown& before, const Shown& after)
+{
+    // Only what moved: a bar's pixels below both of its tops are the same, cut from the same
+    // lit-bar image, so a falling bar repaints the few rows between its old and new top.
+    const auto column = getColumnArea();
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+    {
+        const auto rowsBetween = [&] (float dB1, float dB2)
+        {
+            const auto top = juce::jmin (dbToY (dB1), dbToY (dB2)) - changeMargin;
+            const auto bottom = juce::jmax (dbToY (dB1), dbToY (dB2)) + changeMargin;
+            const juce::Rectangle<float> rows (barLeft[ch] - changeMargin, top, barWidth + 2.0f * changeMargin,
+                                               bottom - top);
+            repaint (rows.getSmallestIntegerContainer().getIntersection (column));
+        };
+
+        if (before.bar[ch] != after.bar[ch])
+            rowsBetween (before.bar[ch], after.bar[ch]);
+        if (before.hold[ch] != after.hold[ch])
+            rowsBetween (before.hold[ch], after.hold[ch]);
+    }
+
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        if (before.clip[ch] != after.clip[ch])
+            repaint (discAround ({ channelCentre[ch], lampY }, 2.0f * lampGlowRadius * lampRadius)
+                         .expanded (changeMargin)
+                         .getSmallestIntegerContainer());
+
+    if (before.readout != after.readout)
+        repaint (readoutArea.expanded (changeMargin).getSmallestIntegerContainer());
 }
 
 OutputStrip::Shown OutputStrip::shownNow() const noexcept
@@ -477,9 +511,20 @@ bool OutputStrip::drawStaticLayer (juce::Graphics& g, Finish finish)
         paintFullBars (bars, 1.0f, 1.0f);
     }
 
+    // Only the part the clip reaches: a frame repaints a few rows of the bars, and the renderer
+    // would otherwise prepare the whole layer's height for them.
+    const auto reached = (g.getClipBounds().toFloat().transformedBy (layerToLocal.inverted()))
+                             .getSmallestIntegerContainer()
+                             .expanded (1)
+                             .getIntersection (staticLayer.getBounds());
+    if (reached.isEmpty())
+        return true;
+
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (staticLayer, layerToLocal);
+    g.drawImageTransformed (
+        staticLayer.getClippedImage (reached),
+        juce::AffineTransform::translation ((float) reached.getX(), (float) reached.getY()).followedBy (layerToLocal));
     return true;
 }
 
@@ -555,11 +600,12 @@ void OutputStrip::paintBars (juce::Graphics& g, bool cached)
             const auto top = snapToPixels (dbToY (channel.bar), scale);
             const juce::Rectangle<float> bar (x, top, barWidth, foot - top);
 
-            // The bar's colours belong to the scale, not to the bar: cut it from the full bar.
+            // The bar's colours belong to the scale, not to the bar: cut it from the full bar
+            // (as far as the clip reaches: the rest would be prepared for nothing).
             if (cached)
             {
                 g.setFillType (juce::FillType (litBars, layerToLocal));
-                g.fillRect (bar);
+                g.fillRect (bar.getIntersection (g.getClipBounds().toFloat()));
             }
             else
             {

@@ -70,7 +70,7 @@ public:
 
     /** The per-frame step at time `nowSeconds`: takes the source's levels, advances the ballistics
         by the frame step (1/60 s on the first frame, 0 backwards, at most 0.1 s) and repaints the
-        meter column when anything drawn there changed. Allocates nothing of its own. */
+        parts of the meter column whose drawing changed. Allocates nothing of its own. */
     void update (double nowSeconds);
 
     /** The y position (pixels) of a level in dB: 0 dB 4.8 px below the well's top, -24 dB at 62 %
@@ -94,7 +94,7 @@ public:
     double getClock() const noexcept { return clock; }
     juce::Rectangle<float> getMeterArea() const noexcept { return meterArea; }
     juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
-    /** What update() repaints: the meter column from the top with the readout. */
+    /** The meter column from the top with the readout: what update() may repaint parts of. */
     juce::Rectangle<int> getColumnArea() const noexcept;
 
     /** The layer that changes only with the size, scale, finish and skin: the plate, caption shade
@@ -130,6 +130,9 @@ private:
     };
 
     Shown shownNow() const noexcept;
+    /** Repaints what differs between two frames: the rows between a bar's or hold's old and new
+        places, a lamp that changed and the readout. */
+    void repaintChanges (const Shown& before, const Shown& after);
     void reset();
     /** Blits the static layer, rendering it (and the lit bars) first when its key changed.
         Returns false when the context has no usable scale and the layer was drawn directly. */

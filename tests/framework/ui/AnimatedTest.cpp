@@ -51,4 +51,47 @@ TEST (FrameStep, FirstFrameIsASixtiethThenDifferencesClampedToZeroAndATenth)
     for (const auto& f : frames)
         EXPECT_NEAR (step.next (f.now), f.expected, 1.0e-9) << f.now;
 }
+
+TEST (FramePacer, AdmitsEveryTickUpToSixtyPerSecondAndEverySecondOfAHundredHertzTimer)
+{
+    struct Case
+    {
+        double tickHz;
+        int admittedOfTwelve;
+    };
+    // 100 Hz is JUCE's Linux fallback when the display reports no rate.
+    const Case cases[] = { { 50.0, 12 }, { 60.0, 12 }, { 100.0, 6 }, { 120.0, 6 }, { 144.0, 6 } };
+
+    for (const auto& c : cases)
+    {
+        varnel::FramePacer pacer;
+        int admitted = 0;
+        for (int tick = 0; tick < 12; ++tick)
+            admitted += pacer.admit (10.0 + tick / c.tickHz) ? 1 : 0;
+        EXPECT_EQ (admitted, c.admittedOfTwelve) << c.tickHz << " Hz";
+    }
+}
+
+TEST (FramePacer, EveryCallbackOfAnAdmittedTickIsAdmittedAndNoneOfASkippedOne)
+{
+    // The window's animated components are called one after the other in the same tick: they
+    // must agree, or the window paints twice per frame.
+    varnel::FramePacer pacer;
+    EXPECT_TRUE (pacer.admit (10.0));
+    EXPECT_TRUE (pacer.admit (10.0003));
+    EXPECT_TRUE (pacer.admit (10.0006));
+    EXPECT_FALSE (pacer.admit (10.01));
+    EXPECT_FALSE (pacer.admit (10.0103));
+    EXPECT_TRUE (pacer.admit (10.02));
+    EXPECT_TRUE (pacer.admit (10.0202));
+}
+
+TEST (FramePacer, AClockThatRanBackwardsOrALongPauseAdmitsTheNextTick)
+{
+    varnel::FramePacer pacer;
+    EXPECT_TRUE (pacer.admit (10.0));
+    EXPECT_TRUE (pacer.admit (9.5)); // backwards: start again from here
+    EXPECT_FALSE (pacer.admit (9.51));
+    EXPECT_TRUE (pacer.admit (30.0));
+}
 } // namespace

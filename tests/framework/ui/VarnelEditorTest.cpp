@@ -162,6 +162,34 @@ TEST_F (VarnelEditorTest, AWiderWindowScalesByHeightAndCentresTheContentBetweenB
     EXPECT_NE (image.getPixelAt (95, 40), shade) << "the content starts at x 90";
 }
 
+TEST_F (VarnelEditorTest, TheEditorPaintsOnlyTheBandsBesideItsScaledContent)
+{
+    // The content paints every pixel of its own; JUCE leaves a scaled child in its parent's clip,
+    // so a frame would otherwise fill the whole window under it first.
+    auto shell = makeShell();
+    const juce::Colour marker (0xFF123456);
+    for (const auto size : { juce::Point<int> (1640, 1300), juce::Point<int> (1230, 900), juce::Point<int> (820, 600) })
+    {
+        shell->setSize (size.x, size.y);
+        juce::Image image (juce::Image::ARGB, size.x, size.y, false);
+        image.clear (image.getBounds(), marker);
+        {
+            juce::Graphics g (image);
+            shell->paint (g);
+        }
+
+        const auto covered = shell->content.getBoundsInParent();
+        const auto background = varnel::currentPalette().skin == Skin::blackGlass ? varnel::tessel::glassBlack
+                                                                                  : varnel::currentPalette().shade;
+        EXPECT_EQ (image.getPixelAt (covered.getCentreX(), covered.getCentreY()), marker) << size.toString();
+        EXPECT_EQ (image.getPixelAt (covered.getX() + 1, covered.getY() + 1), marker) << size.toString();
+        if (covered.getY() > 0)
+        {
+            EXPECT_EQ (image.getPixelAt (size.x / 2, 0), background) << size.toString();
+        }
+    }
+}
+
 TEST_F (VarnelEditorTest, AResizeBeforeAnyCacheRenderedStartsNoLiveResize)
 {
     auto editor = makeShell();

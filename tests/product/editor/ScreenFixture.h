@@ -6,6 +6,7 @@
 #include "framework/ui/Palette.h"
 #include "product/editor/TarvoScreen.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/RepaintRecorder.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,6 @@
 
 namespace halvex::test
 {
-/** Records the areas a component asks to repaint (component coordinates) instead of passing them on. */
-class RepaintRecorder : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintRecorder (juce::Component& c) : component (c) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back (component.getLocalBounds());
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.push_back (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    std::vector<juce::Rectangle<int>> areas;
-};
-
 /** A processor and its meter screen at 732 x 516 in the black glass skin. */
 struct ScreenFixture
 {
@@ -75,14 +53,7 @@ struct ScreenFixture
     }
 
     /** From now on, records the screen's repaint requests (and stops them from reaching a window). */
-    RepaintRecorder& recordRepaints()
-    {
-        auto recorder = std::make_unique<RepaintRecorder> (*screen);
-        auto& result = *recorder;
-        screen->setCachedComponentImage (recorder.release());
-        result.areas.clear(); // installing it repaints once
-        return result;
-    }
+    RepaintRecorder& recordRepaints() { return RepaintRecorder::install (*screen); }
 
     /** The screen painted at `scale` pixels per unit. */
     juce::Image snapshot (float scale = 1.0f)

@@ -194,6 +194,28 @@ TEST_F (TarvoPlateTest, OnlyThePanelTakesTheMouseSoTheScreenBelowStaysUsable)
     editor.removeChildComponent (&plate);
 }
 
+TEST_F (TarvoPlateTest, ARepaintOfTheScreenAroundThePanelDrawsNothingOfThePlate)
+{
+    // The plate spans the whole screen; the screen's frames repaint around its panel.
+    juce::Image image (juce::Image::ARGB, plate.getWidth(), plate.getHeight(), true);
+    const auto panel = plate.getPanel();
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (0, 0, plate.getWidth(), panel.getY() - 1);
+        plate.paint (g);
+    }
+    for (int y = 0; y < panel.getY() - 1; y += 7)
+        for (int x = 0; x < plate.getWidth(); x += 7)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (panel);
+        plate.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (panel.getCentreX(), panel.getCentreY()).getAlpha(), 255);
+}
+
 TEST_F (TarvoPlateTest, TheLayoutHookRunsAfterEveryLayout)
 {
     int layouts = 0;

@@ -8,11 +8,13 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/RecordingContext.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/RepaintRecorder.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/support/SinePlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -111,6 +113,44 @@ TEST_F (OutputStripTest, TheWellsAndTheRepaintedColumnSitWhereTheLayoutPutsThem)
     EXPECT_TRUE (column.toFloat().contains (readout));
     EXPECT_TRUE (column.toFloat().contains (meter.expanded (4.0f).withTop (0.0f)));
     EXPECT_EQ (column, juce::Rectangle<int> (11, 0, 63, 468));
+}
+
+TEST_F (OutputStripTest, AFrameRepaintsOnlyWhereABarOrHoldMovedAndTheReadoutWhenItsNumberChanged)
+{
+    pushLevels (source, { -10.0, -20.0 });
+    frame();
+    strip.setVisible (true); // only a visible component passes its repaints on
+    auto& recorder = halvex::test::RepaintRecorder::install (strip);
+
+    // Falling bars under their holds: a few rows at each bar's top, nothing else.
+    frame();
+    ASSERT_EQ (recorder.areas.size(), 2u);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const auto area = recorder.areas[ch];
+        const auto top = strip.dbToY (strip.getChannel ((int) ch).bar);
+        EXPECT_TRUE (area.toFloat().contains (juce::Rectangle<float> (30.4f + 20.0f * (float) ch, top, 14.4f, 1.0f)))
+            << area.toString();
+        EXPECT_LT (area.getHeight(), 12) << area.toString();
+        EXPECT_LE (area.getWidth(), 20) << area.toString();
+    }
+
+    // A new highest peak: the left bar and its hold jump, the readout changes, the right bar falls.
+    recorder.areas.clear();
+    pushLevels (source, { -3.0, -120.0 });
+    frame();
+    const auto readout = strip.getReadoutArea();
+    EXPECT_EQ (std::count_if (recorder.areas.begin(), recorder.areas.end(),
+                              [&] (auto a) { return a.toFloat().contains (readout); }),
+               1);
+    for (const auto& area : recorder.areas)
+        EXPECT_TRUE (area.toFloat().contains (readout) || area.getWidth() <= 20) << area.toString();
+
+    // Nothing moves once everything has fallen and the holds have dropped: no repaint at all.
+    frames (6.0, 0.1);
+    recorder.areas.clear();
+    frame();
+    EXPECT_TRUE (recorder.areas.empty());
 }
 
 TEST_F (OutputStripTest, ATallWellCarriesTenMarksAndShorterOnesFewer)
@@ -471,6 +511,43 @@ int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return largest;
 }
 } // namespace
+
+TEST_F (OutputStripTest, RepaintingOnlyWhatEachFrameAsksForShowsWhatAWholePaintShows)
+{
+    strip.setVisible (true); // only a visible component passes its repaints on
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        auto window = strip.createComponentSnapshot (strip.getLocalBounds(), true, scale);
+        auto& recorder = halvex::test::RepaintRecorder::install (strip);
+
+        const double levels[][2] = { { -6.0, -9.0 }, { -1.0, -30.0 }, { 0.0, -3.0 }, { -40.0, -12.0 } };
+        for (int f = 0; f < 200; ++f)
+        {
+            if (f % 25 == 0)
+                pushLevels (source, { levels[(f / 25) % 4][0], levels[(f / 25) % 4][1] });
+            frame();
+
+            // As a window does: clear what was asked for, then paint the strip there.
+            juce::RectangleList<int> asked;
+            for (const auto& area : recorder.areas)
+                asked.add (area);
+            recorder.areas.clear();
+            for (const auto& area : asked)
+                window.clear ((area.toFloat() * scale).getSmallestIntegerContainer());
+
+            juce::Graphics g (window);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            if (g.reduceClipRegion (asked))
+                strip.paintEntireComponent (g, false);
+        }
+
+        const auto whole = strip.createComponentSnapshot (strip.getLocalBounds(), true, scale);
+        // JUCE intersects an edge's coverage with a clip of several rectangles at 255/256: an
+        // anti-aliased edge may come out one level darker than under a single rectangle.
+        EXPECT_LE (largestDifference (window, whole, window.getBounds()), 1) << scale;
+        strip.setCachedComponentImage (nullptr);
+    }
+}
 
 TEST_F (OutputStripTest, TheCachedStaticLayerLandsOnTheSamePixelsAsDrawingItDirectly)
 {
