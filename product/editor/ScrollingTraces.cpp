@@ -11,9 +11,8 @@ namespace
     constexpr int chunkColumns = 128;    ///< device columns drawn with one set of paths
     constexpr int margin = 1;            ///< columns drawn beyond each side of a chunk and dropped
     constexpr double smallestStep = 0.5; ///< device pixels between points, below which we draw directly
-    constexpr int bytesPerPixel = PixelPlanes::bytesPerPixel; ///< the RGB backdrop and frame
+    constexpr int bytesPerPixel = PremultipliedRows::bytesPerPixel; ///< the ARGB backdrop, frame and ring
     constexpr std::int64_t nothingFinal = std::numeric_limits<std::int64_t>::min() / 2;
-    constexpr int prefetchRows = 2; ///< how far ahead composing asks for the rows it will read
 } // namespace
 
 bool ScrollingTraces::Layout::operator== (const Layout& other) const
@@ -239,6 +238,7 @@ void ScrollingTraces::storeChunk (std::int64_t from, juce::Rectangle<int> pixels
         return;
 
     const juce::Image::BitmapData pixels (chunkImage, juce::Image::BitmapData::readOnly);
+    jassert (pixels.pixelStride == bytesPerPixel);
     const auto startColumn = ringColumnOf (from + pixelsOfChunk.getX() - margin);
 
     for (int y = pixelsOfChunk.getY(); y < pixelsOfChunk.getBottom(); ++y)
@@ -250,73 +250,44 @@ void ScrollingTraces::storeChunk (std::int64_t from, juce::Rectangle<int> pixels
         // In at most two runs: up to the ring's end, then from its start.
         const auto* source = pixels.getPixelPointer (pixelsOfChunk.getX(), y);
         const auto firstRun = juce::jmin (columns, ring.getWidth() - startColumn);
-        ring.storeRow (row, startColumn, source, pixels.pixelStride, firstRun);
+        ring.storeRow (row, startColumn, source, firstRun);
         if (firstRun < columns)
-            ring.storeRow (row, 0, source + firstRun * pixels.pixelStride, pixels.pixelStride, columns - firstRun);
+            ring.storeRow (row, 0, source + firstRun * bytesPerPixel, columns - firstRun);
     }
 }
 
-void ScrollingTraces::composeRow (const std::uint8_t* under, std::uint8_t* out, int ringRow, int from,
-                                  int to) const noexcept
+void ScrollingTraces::composeRow (int y, int left, int right, const std::uint8_t* under,
+                                  std::uint8_t* out) const noexcept
 {
-    // Screen columns from..to lie inside the trace area: the ring's columns in at most two runs.
-    // `under` and `out` point at column `from`.
-    auto column = ringColumnOf ((std::int64_t) from - scroll);
-    for (auto x = from; x < to;)
+    const auto copy = [&] (int from, int to)
     {
-        const auto run = juce::jmin (to - x, ring.getWidth() - column);
-        const auto offset = (size_t) (x - from) * bytesPerPixel;
-        ring.blendRow (ringRow, column, under + offset, out + offset, run);
+        if (to > from)
+            std::memcpy (out + (from - left) * bytesPerPixel, under + (from - left) * bytesPerPixel,
+                         (size_t) (to - from) * bytesPerPixel);
+    };
+
+    const auto row = valid ? ringRowOf (y) : -1;
+    if (row < 0)
+    {
+        copy (left, right);
+        return;
+    }
+
+    const auto tracesFrom = juce::jlimit (left, right, traceArea.getX());
+    const auto tracesTo = juce::jlimit (tracesFrom, right, traceArea.getRight());
+    copy (left, tracesFrom);
+
+    // The ring's columns in at most two runs: up to its end, then from its start.
+    auto column = ringColumnOf ((std::int64_t) tracesFrom - scroll);
+    for (auto x = tracesFrom; x < tracesTo;)
+    {
+        const auto run = juce::jmin (tracesTo - x, ring.getWidth() - column);
+        const auto offset = (x - left) * bytesPerPixel;
+        ring.blendRow (row, column, under + offset, out + offset, run);
         x += run;
         column = 0;
     }
-}
 
-void ScrollingTraces::compose (const juce::Image::BitmapData& backdrop, juce::Rectangle<int> area,
-                               const juce::Image::BitmapData& out) const
-{
-    area = area.getIntersection ({ backdrop.width, backdrop.height });
-    area.setSize (juce::jmin (area.getWidth(), out.width), juce::jmin (area.getHeight(), out.height));
-    if (area.isEmpty() || backdrop.pixelStride != bytesPerPixel || out.pixelStride != bytesPerPixel)
-        return;
-
-    const auto copy = [] (const std::uint8_t* under, std::uint8_t* target, int pixels)
-    {
-        if (pixels > 0)
-            std::memcpy (target, under, (size_t) pixels * bytesPerPixel);
-    };
-
-    const auto tracesFrom = juce::jlimit (area.getX(), area.getRight(), traceArea.getX());
-    const auto tracesTo = juce::jlimit (tracesFrom, area.getRight(), traceArea.getRight());
-    const auto before = tracesFrom - area.getX();
-    const auto inside = tracesTo - tracesFrom;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        const auto* under = backdrop.getPixelPointer (area.getX(), y);
-        auto* target = out.getLinePointer (y - area.getY());
-
-        // Rows lie pages apart, where the processor does not look ahead by itself: a frame's
-        // pieces are narrow and tall, and would wait for memory on every row.
-        if (y + prefetchRows < area.getBottom())
-        {
-            prefetch (backdrop.getPixelPointer (area.getX(), y + prefetchRows), area.getWidth() * bytesPerPixel);
-            const auto ahead = valid ? ringRowOf (y + prefetchRows) : -1;
-            if (ahead >= 0)
-                ring.prefetchRow (ahead, ringColumnOf ((std::int64_t) tracesFrom - scroll), inside);
-        }
-
-        const auto row = valid ? ringRowOf (y) : -1;
-        if (row < 0)
-        {
-            copy (under, target, area.getWidth());
-            continue;
-        }
-
-        copy (under, target, before);
-        composeRow (under + before * bytesPerPixel, target + before * bytesPerPixel, row, tracesFrom, tracesTo);
-        copy (under + (before + inside) * bytesPerPixel, target + (before + inside) * bytesPerPixel,
-              area.getRight() - tracesTo);
-    }
+    copy (tracesTo, right);
 }
 } // namespace tarvo

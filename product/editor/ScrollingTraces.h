@@ -1,7 +1,7 @@
 #pragma once
 
 #include "product/editor/MovingRows.h"
-#include "product/editor/PixelPlanes.h"
+#include "product/editor/PremultipliedRows.h"
 #include "product/editor/TracePainter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,9 +21,9 @@ namespace tarvo
     traces is drawn once, as it arrives at the right edge. Only the last columns, whose strokes
     still depend on the newest point (it is squeezed onto the plot's right edge until the next one
     arrives), are drawn again on every update: a slab a few units wide, as TracePainter draws it.
-    The ring scrolls by whole device pixels. Composing blends it over the screen's backdrop, byte by
-    byte (PixelPlanes), in the two bands of rows the traces can reach (the lane at the top, the
-    peak scale below), tile by tile into an image that the screen blits 1:1; elsewhere it copies.
+    The ring scrolls by whole device pixels. Composing blends it over the screen's backdrop
+    (PremultipliedRows), row by row, in the two bands of rows the traces can reach (the lane at the
+    top, the peak scale below); elsewhere it copies.
 
     Compared with drawing the traces afresh at the display's fractional position, every column is
     the same but moved horizontally by less than half a device pixel (the rounded scroll), and at
@@ -74,10 +74,10 @@ public:
     /** The device pixels that the traces can cover (the backdrop's grid). */
     juce::Rectangle<int> getTraceArea() const noexcept { return traceArea; }
 
-    /** Writes `area` of `backdrop` (RGB, the device grid) with the traces over it into `out` (RGB,
-        its top-left pixel for the area's top-left). Outside the traces' rows and columns it copies. */
-    void compose (const juce::Image::BitmapData& backdrop, juce::Rectangle<int> area,
-                  const juce::Image::BitmapData& out) const;
+    /** Writes columns `left` to `right` of device row `y`: the backdrop's pixels `under` (opaque
+        ARGB, from column `left`) with the traces over them, into `out` (ARGB, from column `left`).
+        Outside the traces' rows and columns it copies. */
+    void composeRow (int y, int left, int right, const std::uint8_t* under, std::uint8_t* out) const noexcept;
 
     /** Columns drawn since the layout was set, for tests: how much each update had to draw. */
     std::int64_t getColumnsDrawn() const noexcept { return columnsDrawn; }
@@ -86,7 +86,6 @@ private:
     void drawColumns (std::int64_t from, std::int64_t to, std::int64_t newestShown, double rightEdgePixels);
     void drawChunk (std::int64_t from, int columns, std::int64_t newestShown, double rightEdgePixels);
     void storeChunk (std::int64_t from, juce::Rectangle<int> pixelsOfChunk);
-    void composeRow (const std::uint8_t* under, std::uint8_t* out, int ringRow, int from, int to) const noexcept;
     int ringRowOf (int deviceRow) const noexcept;
     int ringColumnOf (std::int64_t historyColumn) const noexcept;
 
@@ -97,7 +96,7 @@ private:
     double stepPixels = 0.0, reachPixels = 0.0;
     juce::Rectangle<int> traceArea;
     int laneRowsEnd = 0, peakRowsStart = 0; ///< device rows: the lane band ends, the peak band starts
-    PixelPlanes ring; ///< a row for each device row of the bands, a column for each of the trace area
+    PremultipliedRows ring; ///< a row for each device row of the bands, a column for each of the trace area
 
     juce::Image chunkImage;
     TracePainter painter;

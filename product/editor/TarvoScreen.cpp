@@ -86,10 +86,6 @@ namespace
     constexpr float lineHitHalfHeight = 6.0f;
     constexpr float beadSize = 7.0f;
 
-    // The pieces a frame is composed and blitted in: small enough to stay in the cache; and the
-    // columns of a piece composed together, when the clip reaches them.
-    constexpr int tileWidth = 512, tileHeight = 16;
-    constexpr int composeColumns = 16;
     /** Columns (units) of the blocks whose moving rows a frame repaints. */
     constexpr float movingBlockWidth = 16.0f;
 
@@ -139,7 +135,6 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
       frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
     setOpaque (true);
-    tile = juce::Image (juce::Image::RGB, tileWidth, tileHeight, false, juce::SoftwareImageType());
     ceilingChanged (varnel::currentPlainValue (ceilingParameter));
     ceilingAttachment.sendInitialUpdate();
 
@@ -435,7 +430,6 @@ void TarvoScreen::repaintOutsideCutouts (juce::Rectangle<int> area)
 {
     if (cutouts.isEmpty())
     {
-        askedToRepaint.add (area);
         repaint (area);
         return;
     }
@@ -468,10 +462,7 @@ void TarvoScreen::repaintOutsideCutouts (juce::Rectangle<int> area)
     }
 
     for (const auto& r : repaintAreas)
-    {
-        askedToRepaint.add (r);
         repaint (r);
-    }
 }
 
 //==============================================================================
@@ -524,8 +515,6 @@ void TarvoScreen::paint (juce::Graphics& g)
 
     if (traceDrawing != TraceDrawing::scrolling || ! paintScrolling (g, scale))
         paintFully (g, scale, shift);
-
-    askedToRepaint.clear();
 }
 
 double TarvoScreen::pointZeroPixels (float deviceScale) const noexcept
@@ -589,9 +578,7 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
     // The traces are composed over the static layer's pixels as they are blitted.
     juce::Point<int> staticPosition;
     const auto& staticImage = staticLayer.forDevice (deviceScale, staticPosition);
-    if (! staticImage.isValid() || staticPosition != juce::Point<int>()
-        || juce::Image::BitmapData (staticImage, juce::Image::BitmapData::readOnly).pixelStride
-               != PixelPlanes::bytesPerPixel)
+    if (! staticImage.isValid() || staticPosition != juce::Point<int>())
         return false;
 
     ScrollingTraces::Layout layout;
@@ -627,7 +614,12 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
     // then the traces go over the plain static layer and the boxes over everything, as drawn
     // afresh.
     const auto boxesOnTop = overlaysReachTheBoxes();
-    composeFrame (g, deviceScale, boxesOnTop ? staticImage : backdrop);
+    ScreenCompositor::Layers layers;
+    layers.backdrop = boxesOnTop ? &backdrop.withoutBoxes() : &backdrop.withBoxes();
+    layers.traces = &scrollingTraces;
+    layers.ceiling = &ceilingOverlay;
+    layers.ceilingArea = ceilingOverlayArea;
+    compositor.paint (g, *this, deviceScale, layers);
 
     if (showLoudnessLine)
         drawLoudnessLine (g, scale);
@@ -643,107 +635,6 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
     return true;
 }
 
-void TarvoScreen::composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base)
-{
-    // Tile by tile: the backdrop with the traces and the ceiling over them into a small image,
-    // while it is still in the cache. Only what the clip reaches (repaints leave out the plate's
-    // panel, and frames repaint only the rows that move, block by block).
-    const auto clip = (g.getClipBounds().toFloat() * deviceScale).getSmallestIntegerContainer();
-    const auto needed = base.getBounds().getIntersection (clip);
-    const juce::Image::BitmapData under (base, juce::Image::BitmapData::readOnly);
-    const auto region = regionToCompose (g);
-
-    // On JUCE's software renderer the tile goes straight into the window's pixels, rectangle by
-    // rectangle of the region: drawing it as an image would pass over every pixel again.
-    if (const auto target = SoftwareTarget::of (g, deviceScale))
-    {
-        const juce::Image::BitmapData composed (tile, juce::Image::BitmapData::readOnly);
-        for (const auto& r : region)
-        {
-            const auto device = (r.toFloat() * deviceScale).getSmallestIntegerContainer().getIntersection (needed);
-            for (int y = device.getY(); y < device.getBottom(); y += tile.getHeight())
-                for (int x = device.getX(); x < device.getRight(); x += tile.getWidth())
-                {
-                    const auto piece =
-                        juce::Rectangle<int> (x, y, tile.getWidth(), tile.getHeight()).getIntersection (device);
-                    composePiece (under, piece, piece.getPosition());
-                    target->copyOpaque (composed, piece.withPosition (0, 0), target->origin + piece.getPosition());
-                }
-        }
-        return;
-    }
-
-    // Elsewhere the tile is blitted; in a tile only the columns the region reaches are composed,
-    // and the blit leaves the rest alone.
-    const auto reaches = [&] (juce::Rectangle<int> device)
-    { return region.intersectsRectangle ((device.toFloat() / deviceScale).getSmallestIntegerContainer()); };
-
-    for (int y = needed.getY(); y < needed.getBottom(); y += tile.getHeight())
-        for (int x = needed.getX(); x < needed.getRight(); x += tile.getWidth())
-        {
-            const auto area = juce::Rectangle<int> (x, y, tile.getWidth(), tile.getHeight()).getIntersection (needed);
-            if (! reaches (area))
-                continue;
-
-            for (int from = area.getX(); from < area.getRight();)
-            {
-                auto to = juce::jmin (area.getRight(), from + composeColumns);
-                if (! reaches (area.withX (from).withRight (to)))
-                {
-                    from = to;
-                    continue;
-                }
-                while (to < area.getRight()
-                       && reaches (area.withX (to).withRight (juce::jmin (area.getRight(), to + composeColumns))))
-                    to = juce::jmin (area.getRight(), to + composeColumns);
-
-                const auto piece = area.withX (from).withRight (to);
-                composePiece (under, piece, area.getPosition());
-                from = to;
-            }
-
-            const auto origin = area.getPosition().toFloat() / deviceScale;
-            if (area.getWidth() == tile.getWidth() && area.getHeight() == tile.getHeight())
-                drawImageSnapped (g, *this, tile, origin, deviceScale);
-            else
-                drawImageSnapped (g, *this, tile.getClippedImage (area.withPosition (0, 0)), origin, deviceScale);
-        }
-}
-
-juce::RectangleList<int> TarvoScreen::regionToCompose (juce::Graphics& g)
-{
-    // A scaled context answers clipRegionIntersects from the clip's bounds alone, and a frame's
-    // clip is many small rectangles. What the screen asked to repaint is known; whatever else the
-    // clip holds (other components' repaints, a snapshot) counts with its bounds.
-    juce::RectangleList<int> region (askedToRepaint);
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        for (const auto& r : askedToRepaint)
-            g.excludeClipRegion (r);
-        if (! g.isClipEmpty())
-            region.add (g.getClipBounds());
-    }
-
-    return region;
-}
-
-void TarvoScreen::composePiece (const juce::Image::BitmapData& under, juce::Rectangle<int> piece,
-                                juce::Point<int> tileOrigin)
-{
-    const auto offset = piece.getPosition() - tileOrigin;
-    const juce::Image::BitmapData out (tile, offset.x, offset.y, piece.getWidth(), piece.getHeight(),
-                                       juce::Image::BitmapData::writeOnly);
-    scrollingTraces.compose (under, piece, out);
-
-    const auto ceiling = piece.getIntersection (ceilingOverlayArea);
-    for (int row = ceiling.getY(); row < ceiling.getBottom(); ++row)
-    {
-        auto* pixels = out.getPixelPointer (ceiling.getX() - piece.getX(), row - piece.getY());
-        ceilingOverlay.blendRow (row - ceilingOverlayArea.getY(), ceiling.getX() - ceilingOverlayArea.getX(), pixels,
-                                 pixels, ceiling.getWidth());
-    }
-}
-
 void TarvoScreen::updateCeilingOverlay (float deviceScale)
 {
     const auto active = hoverOnCeiling || dragging;
@@ -757,7 +648,7 @@ void TarvoScreen::updateCeilingOverlay (float deviceScale)
     // Drawn on the device grid, as drawCeiling would draw it over the traces.
     ceilingOverlayArea = (ceilingBounds().expanded (2.0f) * deviceScale)
                              .getSmallestIntegerContainer()
-                             .getIntersection (backdrop.getBounds());
+                             .getIntersection (backdrop.withBoxes().getBounds());
     juce::Image image (juce::Image::ARGB, juce::jmax (1, ceilingOverlayArea.getWidth()),
                        juce::jmax (1, ceilingOverlayArea.getHeight()), true, juce::SoftwareImageType());
     {
@@ -769,8 +660,9 @@ void TarvoScreen::updateCeilingOverlay (float deviceScale)
 
     ceilingOverlay.setSize (ceilingOverlayArea.getWidth(), ceilingOverlayArea.getHeight());
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    jassert (pixels.pixelStride == PremultipliedRows::bytesPerPixel);
     for (int y = 0; y < ceilingOverlayArea.getHeight(); ++y)
-        ceilingOverlay.storeRow (y, 0, pixels.getLinePointer (y), pixels.pixelStride, ceilingOverlayArea.getWidth());
+        ceilingOverlay.storeRow (y, 0, pixels.getLinePointer (y), ceilingOverlayArea.getWidth());
 }
 
 void TarvoScreen::drawOverlays (juce::Graphics& g, float scale)
@@ -814,50 +706,15 @@ bool TarvoScreen::overlaysReachTheBoxes() const
 
 void TarvoScreen::updateBackdrop (const juce::Image& staticImage, float deviceScale)
 {
-    juce::Point<int> grPosition, loudnessPosition;
-    const auto& grImage = grBox.forDevice (deviceScale, grPosition);
-    const auto& loudnessImage = loudnessBox.forDevice (deviceScale, loudnessPosition);
-    const juce::Rectangle<int> grArea (grPosition,
-                                       grPosition + juce::Point<int> (grImage.getWidth(), grImage.getHeight()));
-    const juce::Rectangle<int> loudnessArea (loudnessPosition, loudnessPosition
-                                                                   + juce::Point<int> (loudnessImage.getWidth(),
-                                                                                       loudnessImage.getHeight()));
+    ScreenBackdrop::Layer grLayer, loudnessLayer;
+    grLayer.image = &grBox.forDevice (deviceScale, grLayer.position);
+    grLayer.generation = grBox.getGeneration();
+    loudnessLayer.image = &loudnessBox.forDevice (deviceScale, loudnessLayer.position);
+    loudnessLayer.generation = loudnessBox.getGeneration();
 
-    const auto staticChanged =
-        staticLayer.getGeneration() != backdropStaticGeneration || backdrop.getBounds() != staticImage.getBounds();
-    const auto grChanged = grBox.getGeneration() != backdropGrGeneration || grArea != backdropGrArea;
-    const auto loudnessChanged =
-        loudnessBox.getGeneration() != backdropLoudnessGeneration || loudnessArea != backdropLoudnessArea;
-    if (! staticChanged && ! grChanged && ! loudnessChanged)
-        return;
-
-    // Only the boxes that changed are put back: the static pixels under them, then the boxes.
-    juce::RectangleList<int> renewed;
-    if (staticChanged)
-    {
-        backdrop = juce::Image (juce::Image::RGB, staticImage.getWidth(), staticImage.getHeight(), false,
-                                juce::SoftwareImageType());
+    // A new size moves the ceiling overlay's limits: drawn again.
+    if (backdrop.update ({ &staticImage, {}, staticLayer.getGeneration() }, loudnessLayer, grLayer))
         ceilingOverlayKey.clear();
-        renewed.add (backdrop.getBounds());
-    }
-    if (grChanged)
-        renewed.add (grArea.getUnion (backdropGrArea));
-    if (loudnessChanged)
-        renewed.add (loudnessArea.getUnion (backdropLoudnessArea));
-
-    juce::Graphics b (backdrop);
-    b.reduceClipRegion (renewed);
-    b.drawImageAt (staticImage, 0, 0);
-    if (loudnessImage.isValid())
-        b.drawImageAt (loudnessImage, loudnessPosition.x, loudnessPosition.y);
-    if (grImage.isValid())
-        b.drawImageAt (grImage, grPosition.x, grPosition.y);
-
-    backdropStaticGeneration = staticLayer.getGeneration();
-    backdropGrGeneration = grBox.getGeneration();
-    backdropLoudnessGeneration = loudnessBox.getGeneration();
-    backdropGrArea = grArea;
-    backdropLoudnessArea = loudnessArea;
 }
 
 ScrollingTraces::Heights TarvoScreen::heightsOfPoint (std::int64_t n) const noexcept

@@ -4,7 +4,9 @@
 #include "framework/ui/tessel/GrRangeSwitch.h"
 #include "product/editor/CachedLayer.h"
 #include "product/editor/MovingRows.h"
-#include "product/editor/PixelPlanes.h"
+#include "product/editor/PremultipliedRows.h"
+#include "product/editor/ScreenBackdrop.h"
+#include "product/editor/ScreenCompositor.h"
 #include "product/editor/ScrollingTraces.h"
 #include "product/editor/TracePainter.h"
 #include "product/engine/MeterPoint.h"
@@ -204,9 +206,6 @@ private:
     bool overlaysReachTheBoxes() const;
     void updateBackdrop (const juce::Image& staticImage, float deviceScale);
     void updateCeilingOverlay (float deviceScale);
-    void composeFrame (juce::Graphics& g, float deviceScale, const juce::Image& base);
-    juce::RectangleList<int> regionToCompose (juce::Graphics& g);
-    void composePiece (const juce::Image::BitmapData& under, juce::Rectangle<int> piece, juce::Point<int> tileOrigin);
 
     bool inGrBox (juce::Point<float> p) const noexcept;
     bool inLoudnessBox (juce::Point<float> p) const noexcept;
@@ -245,7 +244,6 @@ private:
 
     juce::Array<juce::Rectangle<int>> cutouts;
     juce::Array<juce::Rectangle<int>> repaintAreas; ///< scratch of repaintOutsideCutouts
-    juce::RectangleList<int> askedToRepaint;        ///< what the screen asked to repaint since it last composed
 
     CachedLayer staticLayer; ///< background and scales, keyed by size, scale and range
     CachedLayer shadedLayer; ///< the static layer with the output area's gradient over the whole plot
@@ -262,11 +260,9 @@ private:
 
     TraceDrawing traceDrawing = TraceDrawing::scrolling;
     ScrollingTraces scrollingTraces;
-    juce::Image backdrop; ///< the static layer with the readout boxes, on the device grid (RGB)
-    juce::Image tile;     ///< a piece of the backdrop with the traces and the ceiling, then blitted
-    int backdropStaticGeneration = -1, backdropGrGeneration = -1, backdropLoudnessGeneration = -1;
-    juce::Rectangle<int> backdropGrArea, backdropLoudnessArea; ///< device pixels of the boxes in it
-    PixelPlanes ceilingOverlay;              ///< the ceiling line, its bead and tag, as drawn over the traces
+    ScreenBackdrop backdrop; ///< the static layer with the readout boxes, on the device grid
+    ScreenCompositor compositor;
+    PremultipliedRows ceilingOverlay;        ///< the ceiling line, its bead and tag, as drawn over the traces
     juce::Rectangle<int> ceilingOverlayArea; ///< its device pixels
     juce::String ceilingOverlayKey;
     // The rows the peaks with the loudness line, and the lane, span block by block; unknown

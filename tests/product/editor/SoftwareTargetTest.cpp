@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using tarvo::SoftwareTarget;
@@ -13,13 +15,23 @@ TEST (SoftwareTarget, FindsTheImageWithTheComponentsOriginAndTheClipInItsPixels)
     juce::Graphics g (image);
     g.setOrigin ({ 10, 6 });
     g.addTransform (juce::AffineTransform::scale (2.0f));
-    g.reduceClipRegion (5, 4, 30, 20); // units: pixels 20..80 x 14..54
+    juce::RectangleList<int> clip ({ 5, 4, 30, 20 }); // units: pixels 20..80 x 14..54
+    clip.add ({ 60, 10, 10, 10 });                    // and 130..150 x 26..46
+    g.reduceClipRegion (clip);
 
     const auto target = SoftwareTarget::of (g, 2.0f);
     ASSERT_TRUE (target.has_value());
     EXPECT_EQ (target->image, image);
     EXPECT_EQ (target->origin, juce::Point<int> (10, 6));
-    EXPECT_EQ (target->clipBounds, juce::Rectangle<int> (20, 14, 60, 40));
+    ASSERT_NE (target->clip, nullptr);
+    EXPECT_TRUE (target->clip->containsRectangle ({ 20, 14, 60, 40 }));
+    EXPECT_TRUE (target->clip->containsRectangle ({ 130, 26, 20, 20 }));
+    EXPECT_EQ (target->clip->getBounds(), juce::Rectangle<int> (20, 14, 130, 40));
+
+    // In the component's device pixels, within a limit.
+    std::vector<juce::Rectangle<int>> inComponent;
+    target->forEachClipRectangle ({ 0, 0, 100, 30 }, [&] (juce::Rectangle<int> r) { inComponent.push_back (r); });
+    EXPECT_EQ (inComponent, std::vector<juce::Rectangle<int>> { juce::Rectangle<int> (10, 8, 60, 22) });
 }
 
 TEST (SoftwareTarget, ContextsItCannotWriteAsAnImageWouldAreRefused)
@@ -45,38 +57,14 @@ TEST (SoftwareTarget, ContextsItCannotWriteAsAnImageWouldAreRefused)
     }
 
     juce::Graphics g (image);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path round;
+        round.addEllipse (10.0f, 10.0f, 50.0f, 50.0f);
+        g.reduceClipRegion (round); // coverage between pixels
+        EXPECT_FALSE (SoftwareTarget::of (g, 1.0f).has_value());
+    }
     g.reduceClipRegion (300, 300, 10, 10); // nothing left to draw
     EXPECT_FALSE (SoftwareTarget::of (g, 1.0f).has_value());
-}
-
-TEST (SoftwareTarget, CopiesOpaquePixelsAsDrawingTheImageWouldOnlyWithinTheClip)
-{
-    juce::Image source (juce::Image::RGB, 40, 3, false);
-    for (int x = 0; x < 40; ++x)
-        for (int y = 0; y < 3; ++y)
-            source.setPixelAt (x, y,
-                               juce::Colour ((juce::uint8) (x * 6), (juce::uint8) (y * 80), (juce::uint8) (255 - x)));
-
-    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
-    {
-        juce::Image copied (format, 50, 10, true), drawn (format, 50, 10, true);
-        {
-            juce::Graphics g (copied);
-            g.reduceClipRegion (4, 0, 30, 10);
-            const auto target = SoftwareTarget::of (g, 1.0f);
-            ASSERT_TRUE (target.has_value());
-            const juce::Image::BitmapData pixels (source, juce::Image::BitmapData::readOnly);
-            target->copyOpaque (pixels, { 0, 0, 40, 3 }, { 2, 5 });
-        }
-        {
-            juce::Graphics g (drawn);
-            g.reduceClipRegion (4, 0, 30, 10);
-            g.drawImageAt (source, 2, 5);
-        }
-
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 50; ++x)
-                ASSERT_EQ (copied.getPixelAt (x, y), drawn.getPixelAt (x, y)) << x << ", " << y << " " << (int) format;
-    }
 }
 } // namespace

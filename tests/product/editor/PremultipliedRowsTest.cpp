@@ -1,7 +1,7 @@
-// Byte-plane blending: the same result as JUCE's own blend of a premultiplied pixel onto an
-// opaque one, on whole vectors, on their remainders and in place.
+// Blending premultiplied rows over opaque ARGB ones: the same result as JUCE's own blend of a
+// premultiplied pixel onto another, on whole vectors, on their remainders and in place.
 
-#include "product/editor/PixelPlanes.h"
+#include "product/editor/PremultipliedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace
 {
-using tarvo::PixelPlanes;
+using tarvo::PremultipliedRows;
 
 /** Premultiplied ARGB pixels with every alpha, clear stretches and runs of equal pixels. */
 std::vector<juce::PixelARGB> layerPixels (int count, unsigned seed)
@@ -29,28 +29,33 @@ std::vector<juce::PixelARGB> layerPixels (int count, unsigned seed)
     return pixels;
 }
 
-std::vector<juce::PixelRGB> backgroundPixels (int count, unsigned seed)
+std::vector<juce::PixelARGB> opaquePixels (int count, unsigned seed)
 {
     std::mt19937 rng (seed);
     std::uniform_int_distribution<int> byte (0, 255);
-    std::vector<juce::PixelRGB> pixels ((size_t) count);
+    std::vector<juce::PixelARGB> pixels ((size_t) count);
     for (auto& p : pixels)
         p.setARGB (255, (juce::uint8) byte (rng), (juce::uint8) byte (rng), (juce::uint8) byte (rng));
     return pixels;
 }
+
+const std::uint8_t* bytesOf (const std::vector<juce::PixelARGB>& pixels)
+{
+    return reinterpret_cast<const std::uint8_t*> (pixels.data());
+}
 } // namespace
 
-TEST (PixelPlanes, BlendsLikeJucesPixelBlendOnVectorsAndTheirRemainders)
+TEST (PremultipliedRows, BlendsLikeJucesPixelBlendOnVectorsAndTheirRemaindersAndStaysOpaque)
 {
     constexpr int width = 700;
     const auto layer = layerPixels (width, 3);
-    const auto background = backgroundPixels (width, 4);
+    const auto background = opaquePixels (width, 4);
 
-    PixelPlanes planes;
-    planes.setSize (width, 1);
-    planes.storeRow (0, 0, reinterpret_cast<const std::uint8_t*> (layer.data()), (int) sizeof (juce::PixelARGB), width);
+    PremultipliedRows rows;
+    rows.setSize (width, 1);
+    rows.storeRow (0, 0, bytesOf (layer), width);
 
-    // Every start and length mixes whole 32- and 16-byte vectors with a remainder.
+    // Every start and length mixes whole 8- and 4-pixel vectors with a remainder.
     for (const auto& [from, count] : { std::pair { 0, width }, std::pair { 1, 5 }, std::pair { 3, 11 },
                                        std::pair { 17, 333 }, std::pair { 101, 599 } })
     {
@@ -59,38 +64,35 @@ TEST (PixelPlanes, BlendsLikeJucesPixelBlendOnVectorsAndTheirRemainders)
             expected[(size_t) i].blend (layer[(size_t) i]);
 
         auto out = background;
-        auto* bytes = reinterpret_cast<std::uint8_t*> (out.data());
-        const auto* under = reinterpret_cast<const std::uint8_t*> (background.data());
-        planes.blendRow (0, from, under + from * 3, bytes + from * 3, count);
+        rows.blendRow (0, from, bytesOf (background) + from * 4,
+                       reinterpret_cast<std::uint8_t*> (out.data()) + from * 4, count);
 
         for (int i = 0; i < width; ++i)
         {
-            const auto& e = expected[(size_t) i];
-            const auto& o = out[(size_t) i];
-            ASSERT_EQ (o.getRed(), e.getRed()) << "pixel " << i << " of " << from << " + " << count;
-            ASSERT_EQ (o.getGreen(), e.getGreen()) << "pixel " << i;
-            ASSERT_EQ (o.getBlue(), e.getBlue()) << "pixel " << i;
+            ASSERT_EQ (out[(size_t) i].getNativeARGB(), expected[(size_t) i].getNativeARGB())
+                << "pixel " << i << " of " << from << " + " << count;
+            ASSERT_EQ (out[(size_t) i].getAlpha(), 255) << "pixel " << i;
         }
     }
 }
 
-TEST (PixelPlanes, BlendsInPlaceAndLeavesClearPixelsUntouched)
+TEST (PremultipliedRows, BlendsInPlaceAndLeavesClearPixelsUntouched)
 {
     constexpr int width = 96;
     const auto layer = layerPixels (width, 9);
-    auto pixels = backgroundPixels (width, 10);
+    auto pixels = opaquePixels (width, 10);
     const auto before = pixels;
 
-    PixelPlanes planes;
-    planes.setSize (width, 2);
-    planes.storeRow (1, 0, reinterpret_cast<const std::uint8_t*> (layer.data()), (int) sizeof (juce::PixelARGB), width);
+    PremultipliedRows rows;
+    rows.setSize (width, 2);
+    rows.storeRow (1, 0, bytesOf (layer), width);
 
     auto* bytes = reinterpret_cast<std::uint8_t*> (pixels.data());
-    planes.blendRow (0, 0, bytes, bytes, width); // row 0 was never stored: clear
+    rows.blendRow (0, 0, bytes, bytes, width); // row 0 was never stored: clear
     for (int i = 0; i < width; ++i)
         EXPECT_EQ (pixels[(size_t) i].getNativeARGB(), before[(size_t) i].getNativeARGB()) << i;
 
-    planes.blendRow (1, 0, bytes, bytes, width);
+    rows.blendRow (1, 0, bytes, bytes, width);
     for (int i = 0; i < width; ++i)
     {
         auto expected = before[(size_t) i];
