@@ -128,15 +128,15 @@ void PremultipliedRows::storeRow (int y, int x, const std::uint8_t* argb, int co
         std::memcpy (bytes.data() + offsetOf (y, x), argb, (size_t) count * (size_t) bytesPerPixel);
 }
 
+void PremultipliedRows::fillRow (int y, int x, int count, juce::PixelARGB pixel) noexcept
+{
+    jassert (y >= 0 && y < height && x >= 0 && x + count <= width);
+    std::fill_n (reinterpret_cast<juce::PixelARGB*> (bytes.data() + offsetOf (y, x)), count, pixel);
+}
+
 void PremultipliedRows::blendRow (int y, int x, const std::uint8_t* under, std::uint8_t* out, int count) const noexcept
 {
     jassert (y >= 0 && y < height && x >= 0 && x + count <= width);
     blend (out, under, bytes.data() + offsetOf (y, x), count);
-}
-
-const std::uint8_t* PremultipliedRows::pixelsAt (int y, int x) const noexcept
-{
-    jassert (y >= 0 && y < height && x >= 0 && x <= width);
-    return bytes.data() + offsetOf (y, x);
 }
 } // namespace tarvo

@@ -31,12 +31,12 @@ public:
         an ARGB image holds them) into row `y` from column `x`. */
     void storeRow (int y, int x, const std::uint8_t* argb, int count) noexcept;
 
+    /** Sets `count` pixels of row `y` from column `x` to `pixel` (premultiplied ARGB). */
+    void fillRow (int y, int x, int count, juce::PixelARGB pixel) noexcept;
+
     /** Blends `count` pixels of row `y` from column `x` over the opaque ARGB pixels `under` into
         `out` (which may be `under`). */
     void blendRow (int y, int x, const std::uint8_t* under, std::uint8_t* out, int count) const noexcept;
-
-    /** The pixels of row `y` from column `x` (premultiplied ARGB). */
-    const std::uint8_t* pixelsAt (int y, int x) const noexcept;
 
     /** Blends `count` premultiplied ARGB pixels `over` onto `under` into `out` (which may be
         `under`): as juce::PixelARGB::blend does, pixel by pixel. */

@@ -66,6 +66,7 @@ bool ScrollingTraces::setLayout (const Layout& newLayout)
     ring.setSize (traceArea.getWidth(), (laneRowsEnd - top) + (bottom - peakRowsStart));
     chunkImage = juce::Image (juce::Image::ARGB, chunkColumns + 2 * margin, traceArea.getHeight(), true,
                               juce::SoftwareImageType());
+    renderAreaRows();
 
     // Room for the points of the widest chunk, so that updates do not allocate.
     painter.setNumPoints ((int) std::ceil ((chunkColumns + 2 * margin + 2.0 * reachPixels) / stepPixels) + 4);
@@ -137,6 +138,7 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
         juce::jmin (newestShown,
                     (std::int64_t) std::ceil (((double) drawnFrom + drawn + reachPixels) / stepPixels) + 1);
 
+    auto lastPointPixels = 0.0; ///< where the output area's path ends (history space)
     if (last > first)
     {
         const auto scale = (double) layout.deviceScale;
@@ -149,6 +151,7 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
             const auto xPixels =
                 n == newestShown ? rightEdgePixels : juce::jmin ((double) n * stepPixels, rightEdgePixels);
             const auto heights = heightsOf (n);
+            lastPointPixels = xPixels;
             painter.x[index] = (float) ((xPixels - (double) drawnFrom) / scale);
             painter.inputY[index] = heights.input;
             painter.outputY[index] = heights.output;
@@ -178,17 +181,49 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
     const auto wholeColumn = [&] (std::int64_t column)
     { return column >= drawnTo || (column >= edgeFrom && column < edgeTo); };
 
+    // In whole columns only the lane and the rows of the peaks' strokes are drawn: above the
+    // strokes the peak band is clear, below them the output area's fill runs down the rows in
+    // every column its path spans (it ends at the last point: right of it the band is clear).
+    const auto chunkHeight = chunkImage.getHeight();
+    const auto peakBand = peakRowsStart - traceArea.getY();
+    auto strokesTop = chunkHeight, strokesBottom = chunkHeight;
+    if (! rows.peaks.isEmpty())
+    {
+        strokesTop = juce::jlimit (peakBand, chunkHeight,
+                                   (int) std::floor ((rows.peaks.top - TracePainter::strokeReach) * layout.deviceScale)
+                                       - traceArea.getY());
+        strokesBottom =
+            juce::jlimit (strokesTop, chunkHeight,
+                          (int) std::ceil ((rows.peaks.bottom + TracePainter::strokeReach) * layout.deviceScale)
+                              - traceArea.getY());
+    }
+    const auto areaRight = last > first ? lastPointPixels : -std::numeric_limits<double>::infinity();
+    const auto below = [&] (std::int64_t column)
+    {
+        if ((double) column + 1.0 <= areaRight)
+            return Below::fill;
+        return (double) column >= std::ceil (areaRight) ? Below::clear : Below::drawn;
+    };
+
     juce::RectangleList<int> kept; // chunk image pixels stored into the ring
     for (int start = 0; start < columns;)
     {
         const auto whole = wholeColumn (from + start);
+        const auto kind = below (from + start);
         auto end = start + 1;
-        while (end < columns && wholeColumn (from + end) == whole)
+        while (end < columns && wholeColumn (from + end) == whole && (! whole || below (from + end) == kind))
             ++end;
 
         const auto x = margin + start, width = end - start;
-        if (whole)
-            kept.add ({ x, 0, width, chunkImage.getHeight() });
+        if (whole && kind == Below::drawn)
+            kept.add ({ x, 0, width, chunkHeight });
+        else if (whole)
+        {
+            kept.add ({ x, 0, width, laneRowsEnd - traceArea.getY() });
+            kept.add ({ x, strokesTop, width, strokesBottom - strokesTop });
+            fillColumns (from + start, width, peakBand, strokesTop, false);
+            fillColumns (from + start, width, strokesBottom, chunkHeight, kind == Below::fill);
+        }
         else
             for (const auto& span : { changed.lane, changed.peaks })
                 if (! span.isEmpty())
@@ -228,6 +263,46 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
 
     for (const auto& r : kept)
         storeChunk (from, r);
+}
+
+void ScrollingTraces::fillColumns (std::int64_t from, int columns, int top, int bottom, bool withArea)
+{
+    // Chunk rows are the trace area's rows; the ring keeps only those of the two bands.
+    const auto startColumn = ringColumnOf (from);
+    const auto firstRun = juce::jmin (columns, ring.getWidth() - startColumn);
+    for (int y = top; y < bottom; ++y)
+    {
+        const auto row = ringRowOf (y + traceArea.getY());
+        if (row < 0)
+            continue;
+
+        const auto pixel = withArea ? areaRows[(size_t) y] : juce::PixelARGB (0, 0, 0, 0);
+        ring.fillRow (row, startColumn, firstRun, pixel);
+        if (firstRun < columns)
+            ring.fillRow (row, 0, columns - firstRun, pixel);
+    }
+}
+
+void ScrollingTraces::renderAreaRows()
+{
+    // The output area's path drawn as the traces draw it, over a few columns well inside it: its
+    // interior pixels are the fill's colour of each row.
+    constexpr int columns = 4;
+    juce::Image column (juce::Image::ARGB, columns, traceArea.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (column);
+        g.addTransform (juce::AffineTransform::scale (layout.deviceScale).translated (0.0f, (float) -traceArea.getY()));
+        juce::Path area;
+        area.addRectangle (-1.0f, layout.peakBandTop, (float) (columns + 2) / layout.deviceScale,
+                           layout.height - layout.peakBandTop);
+        g.setGradientFill (layout.outputArea);
+        g.fillPath (area);
+    }
+
+    const juce::Image::BitmapData pixels (column, juce::Image::BitmapData::readOnly);
+    areaRows.resize ((size_t) traceArea.getHeight());
+    for (int y = 0; y < traceArea.getHeight(); ++y)
+        areaRows[(size_t) y] = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (columns / 2, y));
 }
 
 void ScrollingTraces::storeChunk (std::int64_t from, juce::Rectangle<int> pixelsOfChunk)

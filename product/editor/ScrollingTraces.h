@@ -86,6 +86,17 @@ private:
     void drawColumns (std::int64_t from, std::int64_t to, std::int64_t newestShown, double rightEdgePixels);
     void drawChunk (std::int64_t from, int columns, std::int64_t newestShown, double rightEdgePixels);
     void storeChunk (std::int64_t from, juce::Rectangle<int> pixelsOfChunk);
+    void fillColumns (std::int64_t from, int columns, int top, int bottom, bool withArea);
+    void renderAreaRows();
+
+    /** What a whole column holds below its peaks' strokes: the output area's fill, nothing (right
+        of the area's path), or what only drawing tells (the column the path's end crosses). */
+    enum class Below
+    {
+        fill,
+        clear,
+        drawn
+    };
     int ringRowOf (int deviceRow) const noexcept;
     int ringColumnOf (std::int64_t historyColumn) const noexcept;
 
@@ -100,6 +111,7 @@ private:
 
     juce::Image chunkImage;
     TracePainter painter;
+    std::vector<juce::PixelARGB> areaRows; ///< the output area's fill on each row of the trace area
 
     /** The rows (units) the strokes of an update's points span, in the lane and in the peaks. */
     struct Rows

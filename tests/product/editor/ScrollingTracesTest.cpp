@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 using tarvo::ScrollingTraces;
 using namespace halvex::test::traces;
 
@@ -74,4 +77,44 @@ TEST (ScrollingTraces, ALayoutWithoutRoomForTheImageIsRefused)
     EXPECT_FALSE (traces.setLayout (flat));
 
     EXPECT_TRUE (traces.setLayout (layoutAt (1.0f)));
+}
+
+TEST (ScrollingTraces, ColumnsDrawnFrameByFrameEqualTheScreenDrawnAtOnce)
+{
+    // Columns drawn again only in the rows that changed, the rows below the strokes filled by
+    // hand: the picture must be the one a fresh ring draws whole at the same place. (Columns drawn
+    // beside other neighbours differ by JUCE's rounding of a stroke's coverage at a clip's edge.)
+    constexpr int roundingLevels = 3;
+    for (auto scale : { 1.0f, 2.0f, 1.25f })
+    {
+        const auto layout = layoutAt (scale);
+        ScrollingTraces stepped (heightsOf), atOnce (heightsOf);
+        ASSERT_TRUE (stepped.setLayout (layout));
+        ASSERT_TRUE (atOnce.setLayout (layout));
+
+        auto position = 2000.0;
+        stepped.update (pointZero (position, scale), (std::int64_t) position - 1);
+        for (int frame = 0; frame < 150; ++frame)
+        {
+            position += frame % 3 == 0 ? 2.0 : 2.5; // whole and half points a frame
+            stepped.update (pointZero (position, scale), (std::int64_t) position - 1);
+        }
+        atOnce.update (pointZero (position, scale), (std::int64_t) position - 1);
+
+        std::vector<std::uint8_t> backdrop ((size_t) layout.backdropWidth * 4, 0x40), a (backdrop), b (backdrop);
+        int worst = 0;
+        juce::Point<int> where;
+        for (int y = 0; y < layout.backdropHeight; ++y)
+        {
+            stepped.composeRow (y, 0, layout.backdropWidth, backdrop.data(), a.data());
+            atOnce.composeRow (y, 0, layout.backdropWidth, backdrop.data(), b.data());
+            for (size_t i = 0; i < a.size(); ++i)
+                if (const auto d = std::abs ((int) a[i] - (int) b[i]); d > worst)
+                {
+                    worst = d;
+                    where = { (int) i / 4, y };
+                }
+        }
+        EXPECT_LE (worst, roundingLevels) << scale << "x, at " << where.toString();
+    }
 }
