@@ -11,12 +11,13 @@ namespace
     constexpr float sameScale = 1.0e-3f; ///< scales closer than this blit the rendered image itself
 }
 
-bool CachedLayer::update (const juce::String& newKey)
+bool CachedLayer::update (const Key& newKey)
 {
-    if (newKey == key)
+    if (keyed && newKey == key)
         return false;
 
     key = newKey;
+    keyed = true;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace tarvo
 {
 /** A cached image of the meter screen: rendered at the cache scale (2 to 4 pixels per unit) and
@@ -11,8 +13,24 @@ namespace tarvo
 class CachedLayer
 {
 public:
+    /** Everything that shapes a cached image's pixels: compared as a whole on every paint, so it
+        is made of values, never built as one text. */
+    struct Key
+    {
+        std::array<juce::String, 4> texts; ///< the texts drawn into it
+        juce::Rectangle<float> area;       ///< where it lies (units)
+        float scale = 0.0f;                ///< its pixels per unit
+        int variant = 0;                   ///< any other state that shapes it (a range, a hover)
+
+        bool operator== (const Key& other) const noexcept
+        {
+            return texts == other.texts && area == other.area && scale == other.scale && variant == other.variant;
+        }
+        bool operator!= (const Key& other) const noexcept { return ! operator== (other); }
+    };
+
     /** True when `newKey` differs from the stored key; stores it. The caller then renders. */
-    bool update (const juce::String& newKey);
+    bool update (const Key& newKey);
 
     /** Replaces the image: `rendered` holds the area from `origin` (units) at `scale` pixels per unit. */
     void setImage (juce::Image rendered, juce::Point<float> origin, float scale);
@@ -34,7 +52,8 @@ private:
     bool drawsUnscaled (float deviceScale) const noexcept;
 
     juce::Image image;
-    juce::String key;
+    Key key;
+    bool keyed = false;
     juce::Point<float> imageOrigin;
     float imageScale = 1.0f;
 

@@ -47,7 +47,21 @@ public:
     void begin (float left, float right, float blockWidth) noexcept;
 
     /** Adds a stroke that lies within the columns `x1` to `x2` and the rows `top` to `bottom`. */
-    void include (float x1, float x2, float top, float bottom) noexcept;
+    void include (float x1, float x2, float top, float bottom) noexcept
+    {
+        if (numBlocks == 0 || ! (x2 >= left) || ! (x1 < right))
+            return;
+
+        // Clamped before the conversion, which then rounds down: this runs for every point of a frame.
+        const auto lastIndex = (float) (numBlocks - 1);
+        const auto first = (int) juce::jlimit (0.0f, lastIndex, (x1 - left) * blocksPerUnit);
+        const auto lastBlock = (int) juce::jlimit (0.0f, lastIndex, (x2 - left) * blocksPerUnit);
+        for (int b = first; b <= lastBlock; ++b)
+        {
+            now[(size_t) b].include (top);
+            now[(size_t) b].include (bottom);
+        }
+    }
 
     /** True when the last frame's spans belong to the same layout (and there was a last frame). */
     bool knowsLastFrame() const noexcept { return lastKnown; }
@@ -94,7 +108,7 @@ public:
     void forget() noexcept { lastKnown = false; }
 
 private:
-    float left = 0.0f, right = 0.0f, blockWidth = 1.0f;
+    float left = 0.0f, right = 0.0f, blockWidth = 1.0f, blocksPerUnit = 1.0f;
     int numBlocks = 0;
     bool lastKnown = false;
     std::array<Span, maximumBlocks> now {}, last {};

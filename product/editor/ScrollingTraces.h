@@ -71,6 +71,9 @@ public:
         drawn, which is squeezed onto the plot's right edge. */
     void update (double pointZeroPixels, std::int64_t newestShown);
 
+    /** Whether the last layout leaves room for the traces this way. */
+    bool isValid() const noexcept { return valid; }
+
     /** The device pixels that the traces can cover (the backdrop's grid). */
     juce::Rectangle<int> getTraceArea() const noexcept { return traceArea; }
 

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace tarvo
 {
@@ -88,6 +87,9 @@ namespace
 
     /** Columns (units) of the blocks whose moving rows a frame repaints. */
     constexpr float movingBlockWidth = 16.0f;
+    /** How far left of the plot the scrolling traces' drawing reaches: their image starts at the
+        plot's edge, the loudness line's first dash ends there square; a unit for antialiasing. */
+    constexpr float antialiasReach = 1.0f;
 
     constexpr float dragFineFactor = 0.15f;
     constexpr float wheelStepDb = 1.0f; ///< one wheel step: to the next whole dB (0.2 dB with Shift)
@@ -131,6 +133,7 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
     : processor (processorToShow), ceilingParameter (*processorToShow.ceiling),
       ceilingAttachment (
           *processorToShow.ceiling, [this] (float valueDb) { ceilingChanged (valueDb); }, nullptr),
+      loudnessStroke (loudnessThickness, loudnessDash, loudnessGap),
       scrollingTraces ([this] (std::int64_t n) { return heightsOfPoint (n); }),
       frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
@@ -199,58 +202,33 @@ void TarvoScreen::onVBlank (double nowSeconds)
 
 void TarvoScreen::repaintMovingParts()
 {
-    // What new points and a moving display change: block of columns by block, the rows the
-    // traces span now or spanned at the last frame, and the same of the loudness line; from
-    // where the strokes can reach left of the plot to the right edge (MovingRows).
+    // What new points and a moving display change (TraceRepaints): from where the strokes reach
+    // left of the plot (the scrolling traces start at its edge) to the right edge.
     const auto height = (float) getHeight();
     const auto right = juce::jmax (plotLeft, (float) getWidth() - rightInset);
-    const auto step = juce::jmax (0.01f, (right - plotLeft) / (float) (visiblePoints - 1));
-    const auto backlog = (float) (received - position);
-    const auto newest = (int) std::floor (backlog);
-    const auto reach = TracePainter::strokeReach;
-    const auto beyondLeft = juce::jmin (lag, (int) std::ceil (reach / step) + 1);
+    const auto scrolls = traceDrawing == TraceDrawing::scrolling && scrollingTraces.isValid();
 
-    const auto left = plotLeft - reach;
-    peakRows.begin (left, (float) getWidth(), movingBlockWidth);
-    laneRows.begin (left, (float) getWidth(), movingBlockWidth);
+    TraceRepaints::Placement placement;
+    placement.peakTop = peakTop;
+    placement.peakBottom = juce::jmax (peakTop, height);
+    placement.peakZeroDbY = peakY (0.0f, height);
+    placement.peakUnitsPerDb = peakY (0.0f, height) - peakY (1.0f, height);
+    placement.laneTop = laneTop;
+    placement.laneUnitsPerDb = laneHeight / grRange;
+    placement.laneRangeDb = grRange;
+    placement.loudnessLine = showLoudnessLine;
+    placement.loudnessOffsetDb = loudnessOffsetDb;
+    placement.loudnessFloorLufs = loudnessFloorLufs;
 
-    // Each segment between two neighbouring points, with the reach of its strokes. (The lines
-    // apart would paint little less: music's peaks jump about within a block.)
-    const auto xOf = [&] (int u) { return juce::jmin (right, right + (backlog - (float) u) * step); };
-    const auto loudnessYOf = [&] (const MeterPoint& point)
-    {
-        return showLoudnessLine && point.shortTermLufs > loudnessFloorLufs
-                   ? std::optional<float> (peakY (point.shortTermLufs + loudnessOffsetDb, height))
-                   : std::nullopt;
-    };
-
-    auto newer = placeTrace (pointBehind (newest));
-    auto newerLoudness = loudnessYOf (pointBehind (newest));
-    for (int u = newest + 1; u <= newest + visiblePoints + beyondLeft; ++u)
-    {
-        const auto& point = pointBehind (u);
-        const auto older = placeTrace (point);
-        const auto olderLoudness = loudnessYOf (point);
-        const auto x1 = xOf (u) - reach, x2 = xOf (u - 1) + reach;
-
-        MovingRows::Span peaks, lane;
-        for (const auto y : { older.input, older.output, newer.input, newer.output })
-            peaks.include (y);
-        for (const auto& loudness : { olderLoudness, newerLoudness })
-            if (loudness.has_value())
-                peaks.include (*loudness);
-        lane.include (older.reduction);
-        lane.include (newer.reduction);
-
-        peakRows.include (x1, x2, peaks.top - reach, peaks.bottom + reach);
-        laneRows.include (x1, x2, lane.top - reach, lane.bottom + reach);
-        newer = older;
-        newerLoudness = olderLoudness;
-    }
-
-    // Before the first frame nothing says which rows the screen showed traces in: all of them.
-    if (! peakRows.knowsLastFrame() || ! laneRows.knowsLastFrame())
-        repaintOutsideCutouts (getLocalBounds());
+    TraceRepaints::Frame frame;
+    frame.reach = TracePainter::strokeReach;
+    frame.left = scrolls ? plotLeft - antialiasReach : plotLeft - frame.reach;
+    frame.right = right;
+    frame.width = (float) getWidth();
+    frame.step = juce::jmax (0.01f, (right - plotLeft) / (float) (visiblePoints - 1));
+    frame.backlog = (float) (received - position);
+    frame.count = visiblePoints + juce::jmin (lag, (int) std::ceil (frame.reach / frame.step) + 1);
+    frame.blockWidth = movingBlockWidth;
 
     const auto repaintArea = [this] (juce::Rectangle<float> area)
     {
@@ -259,8 +237,13 @@ void TarvoScreen::repaintMovingParts()
         const auto bounds = getLocalBounds().toFloat();
         repaintOutsideCutouts (area.getIntersection (bounds).getSmallestIntegerContainer());
     };
-    peakRows.finish (repaintArea);
-    laneRows.finish (repaintArea);
+
+    // Before the first frame nothing says which rows the screen showed traces in: all of them.
+    if (! traceRepaints.frame (placement, frame,
+                               { history.data(), historyCapacity,
+                                 (writeIndex + historyCapacity - 1) % historyCapacity },
+                               repaintArea))
+        repaintOutsideCutouts (getLocalBounds());
 }
 
 int TarvoScreen::drainQueue()
@@ -558,7 +541,7 @@ void TarvoScreen::paintFully (juce::Graphics& g, float scale, float shift)
                                                  reductionAreaColour.withAlpha (0.05f), 0.0f, gradientEnd, false));
 
     drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
-    drawCachedBox (g, grBox, getGrBoxArea(), scale, grText, &TarvoScreen::drawGrBox);
+    drawCachedBox (g, grBox, getGrBoxArea(), scale, { { grText } }, &TarvoScreen::drawGrBox);
 
     if (hoverText.isNotEmpty())
         drawRoleText (g, hoverText, hoverTextArea().toFloat(), 0.7f, 12.0f, juce::Justification::centredLeft, 2);
@@ -627,7 +610,7 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
     if (boxesOnTop)
     {
         drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
-        drawCachedBox (g, grBox, getGrBoxArea(), scale, grText, &TarvoScreen::drawGrBox);
+        drawCachedBox (g, grBox, getGrBoxArea(), scale, { { grText } }, &TarvoScreen::drawGrBox);
     }
 
     if (hoverText.isNotEmpty())
@@ -638,12 +621,13 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
 void TarvoScreen::updateCeilingOverlay (float deviceScale)
 {
     const auto active = hoverOnCeiling || dragging;
-    auto key = ceilingTag + (active ? "|active|" : "|") + juce::String (deviceScale, 3) + "|"
-               + juce::String (getWidth()) + "x" + juce::String (getHeight()) + "|"
-               + juce::String ((int) varnel::currentPalette().skin);
+    const CachedLayer::Key key { { ceilingTag },
+                                 getLocalBounds().toFloat(),
+                                 deviceScale,
+                                 (int) varnel::currentPalette().skin * 2 + (active ? 1 : 0) };
     if (key == ceilingOverlayKey)
         return;
-    ceilingOverlayKey = std::move (key);
+    ceilingOverlayKey = key;
 
     // Drawn on the device grid, as drawCeiling would draw it over the traces.
     ceilingOverlayArea = (ceilingBounds().expanded (2.0f) * deviceScale)
@@ -714,7 +698,7 @@ void TarvoScreen::updateBackdrop (const juce::Image& staticImage, float deviceSc
 
     // A new size moves the ceiling overlay's limits: drawn again.
     if (backdrop.update ({ &staticImage, {}, staticLayer.getGeneration() }, loudnessLayer, grLayer))
-        ceilingOverlayKey.clear();
+        ceilingOverlayKey = {};
 }
 
 ScrollingTraces::Heights TarvoScreen::heightsOfPoint (std::int64_t n) const noexcept
@@ -789,8 +773,7 @@ void TarvoScreen::buildLoudnessLine (float shift)
     loudness.finish();
 
     // The dashes start at the plot's left edge on every paint: they stay put while the line moves.
-    const float dashes[] = { loudnessDash, loudnessGap };
-    juce::PathStrokeType (loudnessThickness).createDashedStroke (loudnessDashes, loudnessPath, dashes, 2);
+    loudnessStroke.create (loudnessDashes, loudnessPath);
 }
 
 void TarvoScreen::drawCeiling (juce::Graphics& g)
@@ -818,10 +801,9 @@ juce::Rectangle<float> TarvoScreen::ceilingBounds() const noexcept
         .getUnion ({ plotLeft, y - beadReach, right - plotLeft, 2.0f * beadReach });
 }
 
-juce::String TarvoScreen::staticLayerKeyFor (float scale) const
+CachedLayer::Key TarvoScreen::staticLayerKeyFor (float scale) const
 {
-    return juce::String (getWidth()) + "x" + juce::String (getHeight()) + "@" + juce::String (scale, 2) + "/"
-           + juce::String (grRange);
+    return { {}, getLocalBounds().toFloat(), scale, (int) grRange };
 }
 
 void TarvoScreen::renderShadedLayer (float scale)
@@ -897,35 +879,32 @@ void TarvoScreen::renderStaticLayer (float scale)
 }
 
 void TarvoScreen::drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rectangle<float> area, float scale,
-                                 const juce::String& text, BoxRoutine routine)
+                                 CachedLayer::Key key, BoxRoutine routine)
 {
-    prepareCachedBox (box, area, scale, text, routine);
+    prepareCachedBox (box, area, scale, std::move (key), routine);
     box.draw (g, *this);
 }
 
-juce::String TarvoScreen::loudnessBoxKey() const
+CachedLayer::Key TarvoScreen::loudnessBoxKey() const
 {
-    auto key = integratedText + "|" + momentaryText + "|" + shortTermText + "|" + rangeText;
-    if (hoverOnLoudness)
-        key << "|h";
-    return key;
+    return { { integratedText, momentaryText, shortTermText, rangeText }, {}, 0.0f, hoverOnLoudness ? 1 : 0 };
 }
 
 void TarvoScreen::prepareReadoutBoxes (float scale)
 {
     prepareCachedBox (loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
-    prepareCachedBox (grBox, getGrBoxArea(), scale, grText, &TarvoScreen::drawGrBox);
+    prepareCachedBox (grBox, getGrBoxArea(), scale, { { grText } }, &TarvoScreen::drawGrBox);
 }
 
-void TarvoScreen::prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale,
-                                    const juce::String& text, BoxRoutine routine)
+void TarvoScreen::prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale, CachedLayer::Key key,
+                                    BoxRoutine routine)
 {
     const auto ox = std::floor (area.getX() * scale) / scale;
     const auto oy = std::floor (area.getY() * scale) / scale;
 
-    if (box.update (text + "|" + juce::String (scale, 2) + "|" + juce::String (area.getX()) + ","
-                    + juce::String (area.getY()) + "," + juce::String (area.getWidth()) + ","
-                    + juce::String (area.getHeight())))
+    key.area = area;
+    key.scale = scale;
+    if (box.update (key))
     {
         juce::Image image (juce::Image::ARGB, (int) std::ceil ((area.getWidth() + area.getX() - ox) * scale) + 2,
                            (int) std::ceil ((area.getHeight() + area.getY() - oy) * scale) + 2, true);

@@ -3,12 +3,13 @@
 #include "framework/ui/FrameStep.h"
 #include "framework/ui/tessel/GrRangeSwitch.h"
 #include "product/editor/CachedLayer.h"
-#include "product/editor/MovingRows.h"
+#include "product/editor/DashedStroke.h"
 #include "product/editor/PremultipliedRows.h"
 #include "product/editor/ScreenBackdrop.h"
 #include "product/editor/ScreenCompositor.h"
 #include "product/editor/ScrollingTraces.h"
 #include "product/editor/TracePainter.h"
+#include "product/editor/TraceRepaints.h"
 #include "product/engine/MeterPoint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -177,15 +178,15 @@ private:
     void setGainReductionText (float shownDb);
     juce::Rectangle<int> hoverTextArea() const noexcept;
 
-    juce::String staticLayerKeyFor (float scale) const;
+    CachedLayer::Key staticLayerKeyFor (float scale) const;
     void renderStaticLayer (float scale);
     void renderShadedLayer (float scale);
-    void prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale, const juce::String& text,
+    void prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale, CachedLayer::Key key,
                            BoxRoutine routine);
     void drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rectangle<float> area, float scale,
-                        const juce::String& text, BoxRoutine routine);
+                        CachedLayer::Key key, BoxRoutine routine);
     void prepareReadoutBoxes (float scale);
-    juce::String loudnessBoxKey() const;
+    CachedLayer::Key loudnessBoxKey() const;
     void drawGrBox (juce::Graphics& g);
     void drawLufsScale (juce::Graphics& g);
     void drawLoudnessBox (juce::Graphics& g);
@@ -257,6 +258,7 @@ private:
     // Paint scratch, rebuilt on every paint from the ring without reallocating.
     TracePainter traces;
     juce::Path loudnessPath, loudnessDashes;
+    DashedStroke loudnessStroke;
 
     TraceDrawing traceDrawing = TraceDrawing::scrolling;
     ScrollingTraces scrollingTraces;
@@ -264,10 +266,8 @@ private:
     ScreenCompositor compositor;
     PremultipliedRows ceilingOverlay;        ///< the ceiling line, its bead and tag, as drawn over the traces
     juce::Rectangle<int> ceilingOverlayArea; ///< its device pixels
-    juce::String ceilingOverlayKey;
-    // The rows the peaks with the loudness line, and the lane, span block by block; unknown
-    // before the first frame.
-    MovingRows peakRows, laneRows;
+    CachedLayer::Key ceilingOverlayKey;
+    TraceRepaints traceRepaints; ///< what each frame repaints
 
     varnel::FrameStep frameStep;
     varnel::FrameCallback frameCallback;

@@ -428,8 +428,11 @@ void OutputStrip::paint (juce::Graphics& g)
     const auto finish = getFinish != nullptr ? getFinish() : Finish::purple;
     const auto cached = drawStaticLayer (g, finish);
 
-    drawValueText (g, readoutArea, readoutText (shownMax), readoutSize, {}, 1.0f, juce::Justification::centred,
-                   readoutColour (shownMax));
+    // A frame that moves only the bars leaves the readout out of its clip: its text would be laid
+    // out for nothing.
+    if (g.clipRegionIntersects (readoutArea.getSmallestIntegerContainer()))
+        drawValueText (g, readoutArea, readoutText (shownMax), readoutSize, {}, 1.0f, juce::Justification::centred,
+                       readoutColour (shownMax));
 
     for (size_t ch = 0; ch < channels.size(); ++ch)
         if (channels[ch].clip)
