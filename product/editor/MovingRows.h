@@ -71,43 +71,104 @@ public:
     template <typename Repaint>
     void finish (Repaint&& repaint)
     {
-        juce::Rectangle<float> run;
-        float runArea = 0.0f;
+        Run run;
         for (int b = 0; b < numBlocks; ++b)
+            run.add (areaOf (b, spanOf (b)), repaint);
+
+        run.flush (repaint);
+        endFrame();
+    }
+
+    /** Finishes two frames' spans over the same blocks, of strokes that lie one above the other
+        in each column (`upper` above `lower`, as the input's peaks lie above the output's): where
+        a block's upper span ends above its lower span's start, every column of both frames shows
+        the same fill between the two strokes, so the rows between are left out. Where the spans
+        meet or cross, the block is repainted whole. Both then take this frame as the last. */
+    template <typename Repaint>
+    static void finishInOrder (MovingRows& upper, MovingRows& lower, Repaint&& repaint)
+    {
+        jassert (upper.numBlocks == lower.numBlocks && upper.left == lower.left);
+        Run upperRun, lowerRun;
+        for (int b = 0; b < upper.numBlocks; ++b)
         {
-            const auto span = lastKnown ? now[(size_t) b].with (last[(size_t) b]) : now[(size_t) b];
-            if (span.isEmpty())
-                continue;
-
-            const auto x = left + (float) b * blockWidth;
-            const juce::Rectangle<float> area (x, span.top, juce::jmin (blockWidth, right - x), span.bottom - span.top);
-            const auto areaOf = [] (juce::Rectangle<float> r) { return r.getWidth() * r.getHeight(); };
-            const auto merged = run.getUnion (area);
-            if (! run.isEmpty() && run.getRight() >= area.getX()
-                && areaOf (merged) <= (runArea + areaOf (area)) * mergeSlack)
+            const auto above = upper.spanOf (b), below = lower.spanOf (b);
+            if (! above.isEmpty() && ! below.isEmpty() && above.bottom < below.top)
             {
-                run = merged;
-                runArea += areaOf (area);
-                continue;
+                upperRun.add (upper.areaOf (b, above), repaint);
+                lowerRun.add (upper.areaOf (b, below), repaint);
             }
-
-            if (! run.isEmpty())
-                repaint (run);
-            run = area;
-            runArea = areaOf (area);
+            else
+            {
+                upperRun.add (upper.areaOf (b, above.with (below)), repaint);
+            }
         }
 
-        if (! run.isEmpty())
-            repaint (run);
-
-        last = now;
-        lastKnown = true;
+        upperRun.flush (repaint);
+        lowerRun.flush (repaint);
+        upper.endFrame();
+        lower.endFrame();
     }
 
     /** Forgets the last frame (the next finish repaints only the next frame's spans). */
     void forget() noexcept { lastKnown = false; }
 
 private:
+    /** Neighbouring areas gathered into one rectangle while that paints little more. */
+    struct Run
+    {
+        juce::Rectangle<float> area;
+        float painted = 0.0f;
+
+        template <typename Repaint>
+        void add (juce::Rectangle<float> next, Repaint& repaint)
+        {
+            if (next.isEmpty())
+                return;
+
+            const auto sizeOf = [] (juce::Rectangle<float> r) { return r.getWidth() * r.getHeight(); };
+            const auto merged = area.getUnion (next);
+            if (! area.isEmpty() && area.getRight() >= next.getX()
+                && sizeOf (merged) <= (painted + sizeOf (next)) * mergeSlack)
+            {
+                area = merged;
+                painted += sizeOf (next);
+                return;
+            }
+
+            flush (repaint);
+            area = next;
+            painted = sizeOf (next);
+        }
+
+        template <typename Repaint>
+        void flush (Repaint& repaint)
+        {
+            if (! area.isEmpty())
+                repaint (area);
+            area = {};
+        }
+    };
+
+    Span spanOf (int block) const noexcept
+    {
+        return lastKnown ? now[(size_t) block].with (last[(size_t) block]) : now[(size_t) block];
+    }
+
+    /** The block's columns over the span's rows; empty for an empty span. */
+    juce::Rectangle<float> areaOf (int block, Span span) const noexcept
+    {
+        if (span.isEmpty())
+            return {};
+        const auto x = left + (float) block * blockWidth;
+        return { x, span.top, juce::jmin (blockWidth, right - x), span.bottom - span.top };
+    }
+
+    void endFrame() noexcept
+    {
+        last = now;
+        lastKnown = true;
+    }
+
     float left = 0.0f, right = 0.0f, blockWidth = 1.0f, blocksPerUnit = 1.0f;
     int numBlocks = 0;
     bool lastKnown = false;

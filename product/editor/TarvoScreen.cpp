@@ -541,7 +541,7 @@ void TarvoScreen::paintFully (juce::Graphics& g, float scale, float shift)
                                                  reductionAreaColour.withAlpha (0.05f), 0.0f, gradientEnd, false));
 
     drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
-    drawCachedBox (g, grBox, getGrBoxArea(), scale, { { grText } }, &TarvoScreen::drawGrBox);
+    drawCachedBox (g, grBox, getGrBoxArea(), scale, { { grText }, {}, 0.0f, 0 }, &TarvoScreen::drawGrBox);
 
     if (hoverText.isNotEmpty())
         drawRoleText (g, hoverText, hoverTextArea().toFloat(), 0.7f, 12.0f, juce::Justification::centredLeft, 2);
@@ -610,7 +610,7 @@ bool TarvoScreen::paintScrolling (juce::Graphics& g, float scale)
     if (boxesOnTop)
     {
         drawCachedBox (g, loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
-        drawCachedBox (g, grBox, getGrBoxArea(), scale, { { grText } }, &TarvoScreen::drawGrBox);
+        drawCachedBox (g, grBox, getGrBoxArea(), scale, { { grText }, {}, 0.0f, 0 }, &TarvoScreen::drawGrBox);
     }
 
     if (hoverText.isNotEmpty())
@@ -893,7 +893,7 @@ CachedLayer::Key TarvoScreen::loudnessBoxKey() const
 void TarvoScreen::prepareReadoutBoxes (float scale)
 {
     prepareCachedBox (loudnessBox, getLoudnessBoxArea(), scale, loudnessBoxKey(), &TarvoScreen::drawLoudnessBox);
-    prepareCachedBox (grBox, getGrBoxArea(), scale, { { grText } }, &TarvoScreen::drawGrBox);
+    prepareCachedBox (grBox, getGrBoxArea(), scale, { { grText }, {}, 0.0f, 0 }, &TarvoScreen::drawGrBox);
 }
 
 void TarvoScreen::prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale, CachedLayer::Key key,

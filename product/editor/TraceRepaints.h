@@ -8,8 +8,11 @@
 namespace tarvo
 {
 /** What a frame of the meter screen repaints as its history moves: block of columns by block, the
-    rows that the peaks with the loudness line, and the lane, span now or spanned at the last
-    frame, with the reach of their strokes (MovingRows). Between the strokes nothing changes as
+    rows that the input's peaks, the output's peaks, the loudness line and the lane each span now
+    or spanned at the last frame, with the reach of their strokes (MovingRows). Between the input's
+    and the output's strokes lies the cut band and below them the output's fill, both of colours
+    that run down the rows, and the loudness line mostly runs well below the peaks: the rows
+    between these strokes are left out where the strokes leave room. Between the strokes nothing changes as
     the history scrolls: above them lies the backdrop, below them the fills, whose colours run
     down the rows.
 
@@ -67,8 +70,10 @@ public:
     bool frame (const Placement& placement, const Frame& frame, const History& history, Repaint&& repaint)
     {
         spans (placement, frame, history);
-        const auto known = peakRows.knowsLastFrame() && laneRows.knowsLastFrame();
-        peakRows.finish (repaint);
+        const auto known = inputRows.knowsLastFrame() && outputRows.knowsLastFrame()
+                           && loudnessRows.knowsLastFrame() && laneRows.knowsLastFrame();
+        MovingRows::finishInOrder (inputRows, outputRows, repaint);
+        loudnessRows.finish (repaint);
         laneRows.finish (repaint);
         return known;
     }
@@ -76,6 +81,6 @@ public:
 private:
     void spans (const Placement& placement, const Frame& frame, const History& history) noexcept;
 
-    MovingRows peakRows, laneRows;
+    MovingRows inputRows, outputRows, loudnessRows, laneRows;
 };
 } // namespace tarvo

@@ -69,7 +69,9 @@ TEST (RowSpans, VisitsEachRowOnceWithSortedSeparateSpansCoveringExactlyTheRegion
             {
                 EXPECT_LT (rowSpans[i].left, rowSpans[i].right) << c.what << ", row " << y;
                 if (i > 0)
+                {
                     EXPECT_GT (rowSpans[i].left, rowSpans[i - 1].right) << c.what << ", row " << y;
+                }
                 for (int x = rowSpans[i].left; x < rowSpans[i].right; ++x)
                     row[(size_t) x] = true;
             }
