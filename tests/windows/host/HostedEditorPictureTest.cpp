@@ -1,7 +1,6 @@
 // The built bundle's editor under Windows: opened by a host in a real window, grabbed from the
 // screen and looked at, then closed.
 #include "tests/host/HostedBundle.h"
-#include "tests/support/HostWindow.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/WordMark.h"
@@ -14,6 +13,29 @@
 namespace
 {
 constexpr int designWidth = 820, designHeight = 600, headerHeight = 52;
+
+/** A host's top-level window around the plug-in's view, opaque as hosts make them: a see-through
+    JUCE window is a layered window on Windows, which never shows the plug-in's child window. */
+class OpaqueHostWindow : public juce::Component
+{
+public:
+    explicit OpaqueHostWindow (juce::Component& view)
+    {
+        setOpaque (true);
+        setBounds (40, 40, view.getWidth(), view.getHeight());
+        addAndMakeVisible (view);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~OpaqueHostWindow() override
+    {
+        removeAllChildren();
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
+};
 
 /** Distinct colours in a band of rows: a blank or half-drawn area has only a few. */
 size_t coloursIn (const juce::Image& image, juce::Rectangle<int> area)
@@ -35,7 +57,7 @@ TEST (HostedEditorOnWindows, DrawsInARealWindowWithTheWordMarkAsDesignedAndClose
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     {
-        halvex::test::HostWindow window (*editor, { 40, 40 });
+        OpaqueHostWindow window (*editor);
         ASSERT_EQ (editor->getWidth(), designWidth);
         ASSERT_EQ (editor->getHeight(), designHeight);
 
@@ -44,7 +66,7 @@ TEST (HostedEditorOnWindows, DrawsInARealWindowWithTheWordMarkAsDesignedAndClose
         juce::Rectangle<int> ink;
         halvex::test::pumpMessagesUntil ([&]
         {
-            picture = halvex::test::grabScreenArea (window.getScreenBounds());
+            picture = halvex::test::grabWindow (window.getWindowHandle());
             ink = halvex::test::wordMarkInk (picture.getClippedImage ({ 0, 0, designWidth, headerHeight }));
             return halvex::test::matchesDesignedWordMark (ink) && coloursIn (picture, { 0, 300, designWidth, 250 }) > 50;
         });

@@ -5,10 +5,17 @@
 
 namespace halvex::test
 {
-juce::Image grabScreenArea (juce::Rectangle<int> area)
+juce::Image grabWindow (void* nativeWindowHandle)
 {
+    auto window = static_cast<HWND> (nativeWindowHandle);
+    RECT bounds {};
+    if (window == nullptr || ! GetWindowRect (window, &bounds))
+        return {};
+
+    const juce::Rectangle<int> area (0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top);
     juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    HDC screen = GetDC (nullptr);
+    // Not clipped to exclude children: the plug-in's view is a child window of the host's.
+    HDC screen = GetDCEx (window, nullptr, DCX_WINDOW | DCX_CACHE);
     HDC memory = CreateCompatibleDC (screen);
 
     BITMAPINFO info {};
@@ -38,7 +45,7 @@ juce::Image grabScreenArea (juce::Rectangle<int> area)
     }
 
     DeleteDC (memory);
-    ReleaseDC (nullptr, screen);
+    ReleaseDC (window, screen);
     return image;
 }
 } // namespace halvex::test

@@ -4,8 +4,8 @@
 
 namespace halvex::test
 {
-/** The pixels of an area of the screen as the display shows them (GDI from the screen's device
-    context; under Wine that reads the X server), in physical pixels. A plug-in's editor lives in
-    the plug-in's own JUCE copy, so a host-side component snapshot would not show it. */
-juce::Image grabScreenArea (juce::Rectangle<int> area);
+/** The pixels of a top-level window as the display shows them, children included (GDI, from the
+    window's own device context), in physical pixels. A plug-in's editor lives in the plug-in's own
+    JUCE copy, so a host-side component snapshot would not show it. */
+juce::Image grabWindow (void* nativeWindowHandle);
 } // namespace halvex::test
