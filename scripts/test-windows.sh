@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The Windows stage of CI: cross-builds the Windows bundle and the Windows test programs
+# (scripts/build-windows.sh --tests) and runs them under Wine, in a private Wine prefix with a
+# private home under build/windows/wine, on a private Xvfb. Pictures: build/windows/tests/windows/pictures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+stage_start=$(date +%s)
+
+packages=(wine64 xvfb xauth)
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+bash scripts/build-windows.sh --tests
+build_done=$(date +%s)
+
+# Debian's `wine` wrapper wants the 32-bit Wine as well; the 64-bit loader runs our programs alone.
+wine64=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+wine_dir=$repo/build/windows/wine
+tests_dir=$repo/build/windows/tests/windows
+
+# Nothing of the real user's: Wine links the prefix's Documents, Desktop, ... and its Recycle Bin
+# (the XDG trash) into HOME, so HOME is private too.
+while IFS= read -r name; do unset "$name"; done < <(env | sed -n 's/^\(XDG_[A-Z_]*\)=.*/\1/p')
+export HOME=$wine_dir/home
+export WINEPREFIX=$wine_dir/prefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
+
+xvfb_pid=
+cleanup() {
+    "$wineserver" -k >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+# The prefix is made once (wineboot) and kept while the Wine version stays the same.
+wine_version=$("$wine64" --version)
+if [ ! -f "$WINEPREFIX/.halvex-prefix" ] || [ "$(cat "$WINEPREFIX/.halvex-prefix")" != "$wine_version" ]; then
+    rm -rf "$WINEPREFIX" "$HOME"
+    mkdir -p "$HOME"
+    DISPLAY= "$wine64" wineboot --init >/dev/null 2>&1
+    "$wineserver" -w
+    echo "$wine_version" >"$WINEPREFIX/.halvex-prefix"
+fi
+# A Wine server started without a display would keep the windowed runs below waiting.
+"$wineserver" -k >/dev/null 2>&1 || true
+
+# Every run starts from no user files: presets (Documents), settings (AppData), the Recycle Bin.
+find "$HOME" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Fenwar
+rm -rf "$tests_dir/pictures"
+
+display=
+for n in $(seq 90 150); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        display=:$n
+        break
+    fi
+done
+[ -n "$display" ] || { echo "No free X display for Xvfb" >&2; exit 1; }
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+export DISPLAY=$display
+
+passed=0
+failed=0
+status=0
+# Runs one test program under Wine; its summary lines are added to the stage's counts.
+run_tests() {
+    local program=$1 log
+    shift
+    log=$(mktemp)
+    echo "== $(basename "$program") (Wine)"
+    if "$wine64" "$program" --gtest_brief=1 "$@" 2>&1 | tee "$log"; then :; fi
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    local p f
+    p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
+    f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:.*/\1/p' "$log" | tail -n 1)
+    [ -n "$p" ] || status=1
+    passed=$((passed + ${p:-0}))
+    failed=$((failed + ${f:-0}))
+    rm -f "$log"
+}
+
+run_tests "$tests_dir/halvex_windows_tests.exe"
+# HostedFactory reads the Linux library (.so, ModuleEntry); WindowsFactory is its Windows form.
+run_tests "$tests_dir/halvex_windows_host_tests_artefacts/Release/halvex_windows_host_tests.exe" \
+    --gtest_filter=-HostedFactory.*
+
+stage_end=$(date +%s)
+echo "Windows stage: build $((build_done - stage_start)) s, tests under Wine $((stage_end - build_done)) s"
+echo "Pictures: $tests_dir/pictures"
+echo "windows: $passed passed, $failed failed"
+exit $status
