@@ -100,10 +100,12 @@ run_tests() {
     rm -f "$log"
 }
 
+host_tests=$tests_dir/halvex_windows_host_tests_artefacts/Release/halvex_windows_host_tests.exe
 run_tests "$tests_dir/halvex_windows_tests.exe"
+# The editor pins the graphics libraries once per process: that test needs a process of its own.
+run_tests "$host_tests" --gtest_filter=GraphicsLibraryPin.*
 # HostedFactory reads the Linux library (.so, ModuleEntry); WindowsFactory is its Windows form.
-run_tests "$tests_dir/halvex_windows_host_tests_artefacts/Release/halvex_windows_host_tests.exe" \
-    --gtest_filter=-HostedFactory.*
+run_tests "$host_tests" --gtest_filter=-HostedFactory.*:GraphicsLibraryPin.*
 
 stage_end=$(date +%s)
 echo "Windows stage: build $((build_done - stage_start)) s, tests under Wine $((stage_end - build_done)) s"
