@@ -29,8 +29,7 @@ float FileGeometryTypeface::measureScale (juce::Typeface& platformTypeface, cons
     return 0.0f;
 }
 
-juce::Typeface::Ptr FileGeometryTypeface::forEmbeddedFont (juce::Typeface::Ptr platformTypeface,
-                                                           const void* fontData,
+juce::Typeface::Ptr FileGeometryTypeface::forEmbeddedFont (juce::Typeface::Ptr platformTypeface, const void* fontData,
                                                            std::size_t fontDataSize)
 {
     if (platformTypeface == nullptr)
@@ -47,8 +46,7 @@ juce::Typeface::Ptr FileGeometryTypeface::forEmbeddedFont (juce::Typeface::Ptr p
     return new FileGeometryTypeface (platformTypeface, *metrics, scale);
 }
 
-FileGeometryTypeface::FileGeometryTypeface (juce::Typeface::Ptr platformTypeface,
-                                            const FontFileMetrics& metrics,
+FileGeometryTypeface::FileGeometryTypeface (juce::Typeface::Ptr platformTypeface, const FontFileMetrics& metrics,
                                             float geometryScale)
     : platform (std::move (platformTypeface)), scale (geometryScale)
 {

@@ -50,8 +50,9 @@ juce::Typeface::Ptr FontCache::getTypeface (Face face)
     {
         const auto file = embeddedFileFor (face);
         if (file.data != nullptr && file.size > 0)
-            slot = FileGeometryTypeface::forEmbeddedFont (
-                juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size), file.data, (size_t) file.size);
+            slot = FileGeometryTypeface::forEmbeddedFont (juce::Typeface::createSystemTypefaceFor (file.data,
+                                                                                                   (size_t) file.size),
+                                                          file.data, (size_t) file.size);
     }
 
     return slot;

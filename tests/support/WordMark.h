@@ -24,8 +24,8 @@ inline bool matchesDesignedWordMark (juce::Rectangle<int> ink, int tolerance = 1
     group of lit columns right of the logo box, and the rows it lights. Empty when none. */
 inline juce::Rectangle<int> wordMarkInk (const juce::Image& header)
 {
-    constexpr int logoRight = 12 + 46; // brand block's left inset plus the logo box
-    constexpr int largestGapInWord = 6;  // wider dark runs separate the word from the text column
+    constexpr int logoRight = 12 + 46;  // brand block's left inset plus the logo box
+    constexpr int largestGapInWord = 6; // wider dark runs separate the word from the text column
     constexpr int litLevel = 0x50;
 
     const auto lit = [&] (int x, int y)

@@ -20,14 +20,21 @@ struct FaceFile
 };
 
 const FaceFile faceFiles[] = {
-    { Face::geistRegular, VarnelBinaryData::Geist_400Regular_ttf, VarnelBinaryData::Geist_400Regular_ttfSize, "GeistRegular" },
-    { Face::geistExtraBold, VarnelBinaryData::Geist_800ExtraBold_ttf, VarnelBinaryData::Geist_800ExtraBold_ttfSize, "GeistExtraBold" },
-    { Face::condensedMedium, VarnelBinaryData::RobotoCondensed_500Medium_ttf, VarnelBinaryData::RobotoCondensed_500Medium_ttfSize, "CondensedMedium" },
-    { Face::condensedBold, VarnelBinaryData::RobotoCondensed_700Bold_ttf, VarnelBinaryData::RobotoCondensed_700Bold_ttfSize, "CondensedBold" },
-    { Face::interRegular, VarnelBinaryData::Inter_400Regular_ttf, VarnelBinaryData::Inter_400Regular_ttfSize, "InterRegular" },
+    { Face::geistRegular, VarnelBinaryData::Geist_400Regular_ttf, VarnelBinaryData::Geist_400Regular_ttfSize,
+      "GeistRegular" },
+    { Face::geistExtraBold, VarnelBinaryData::Geist_800ExtraBold_ttf, VarnelBinaryData::Geist_800ExtraBold_ttfSize,
+      "GeistExtraBold" },
+    { Face::condensedMedium, VarnelBinaryData::RobotoCondensed_500Medium_ttf,
+      VarnelBinaryData::RobotoCondensed_500Medium_ttfSize, "CondensedMedium" },
+    { Face::condensedBold, VarnelBinaryData::RobotoCondensed_700Bold_ttf,
+      VarnelBinaryData::RobotoCondensed_700Bold_ttfSize, "CondensedBold" },
+    { Face::interRegular, VarnelBinaryData::Inter_400Regular_ttf, VarnelBinaryData::Inter_400Regular_ttfSize,
+      "InterRegular" },
     { Face::interBold, VarnelBinaryData::Inter_700Bold_ttf, VarnelBinaryData::Inter_700Bold_ttfSize, "InterBold" },
-    { Face::sedgwickAve, VarnelBinaryData::SedgwickAve_400Regular_ttf, VarnelBinaryData::SedgwickAve_400Regular_ttfSize, "SedgwickAve" },
-    { Face::sedgwickAveDisplay, VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf, VarnelBinaryData::SedgwickAveDisplay_400Regular_ttfSize, "SedgwickAveDisplay" },
+    { Face::sedgwickAve, VarnelBinaryData::SedgwickAve_400Regular_ttf, VarnelBinaryData::SedgwickAve_400Regular_ttfSize,
+      "SedgwickAve" },
+    { Face::sedgwickAveDisplay, VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf,
+      VarnelBinaryData::SedgwickAveDisplay_400Regular_ttfSize, "SedgwickAveDisplay" },
 };
 
 class FontGeometry : public ::testing::TestWithParam<FaceFile>
@@ -71,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P (EmbeddedFaces, FontGeometry, ::testing::ValuesIn (face
 
 TEST (FontFileMetrics, ReadsTheBrandFacesLineAndMapsLetters)
 {
-    const auto metrics = varnel::FontFileMetrics::read (VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf,
-                                                        (size_t) VarnelBinaryData::SedgwickAveDisplay_400Regular_ttfSize);
+    const auto metrics =
+        varnel::FontFileMetrics::read (VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf,
+                                       (size_t) VarnelBinaryData::SedgwickAveDisplay_400Regular_ttfSize);
     ASSERT_TRUE (metrics.has_value());
     EXPECT_EQ (metrics->ascender, 937);
     EXPECT_EQ (metrics->descender, -312);
@@ -91,8 +99,9 @@ TEST (FileGeometryTypeface, ABrandFaceMeasuredByItsWinMetricsIsScaledBackToItsLi
 {
     auto* winMeasured = new juce::CustomTypeface();
     juce::Typeface::Ptr holder (winMeasured);
-    const auto metrics = varnel::FontFileMetrics::read (VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf,
-                                                        (size_t) VarnelBinaryData::SedgwickAveDisplay_400Regular_ttfSize);
+    const auto metrics =
+        varnel::FontFileMetrics::read (VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf,
+                                       (size_t) VarnelBinaryData::SedgwickAveDisplay_400Regular_ttfSize);
     ASSERT_TRUE (metrics.has_value());
     constexpr float winLine = 2555.0f + 551.0f;
     juce::Path box;
@@ -105,8 +114,8 @@ TEST (FileGeometryTypeface, ABrandFaceMeasuredByItsWinMetricsIsScaledBackToItsLi
 
     juce::Typeface::Ptr corrected = new varnel::FileGeometryTypeface (holder, *metrics, winLine / 1249.0f);
     const auto font = juce::Font (corrected).withHeight (31.0f);
-    EXPECT_NEAR (font.getStringWidthFloat ("H"),
-                 31.0f * (float) metrics->advanceOf (metrics->glyphFor ('H')) / 1249.0f, 0.01f);
+    EXPECT_NEAR (font.getStringWidthFloat ("H"), 31.0f * (float) metrics->advanceOf (metrics->glyphFor ('H')) / 1249.0f,
+                 0.01f);
     EXPECT_NEAR (font.getAscent(), 31.0f * 937.0f / 1249.0f, 0.01f);
     juce::Path outline;
     corrected->getOutlineForGlyph ('H', outline);

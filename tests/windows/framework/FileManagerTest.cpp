@@ -20,12 +20,12 @@ std::vector<HWND> windowsTitled (const juce::String& text)
     EnumWindows (
         [] (HWND window, LPARAM context) -> BOOL
         {
-            auto& s = *reinterpret_cast<Search*> (context);
-            wchar_t title[512] = {};
-            GetWindowTextW (window, title, 511);
-            if (juce::String (title).contains (s.text))
-                s.found.push_back (window);
-            return TRUE;
+        auto& s = *reinterpret_cast<Search*> (context);
+        wchar_t title[512] = {};
+        GetWindowTextW (window, title, 511);
+        if (juce::String (title).contains (s.text))
+            s.found.push_back (window);
+        return TRUE;
         },
         reinterpret_cast<LPARAM> (&search));
     return search.found;

@@ -18,8 +18,8 @@ TEST (WindowsModule, LoadsMakesAProcessorAndUnloadsCompletelyRoundAfterRound)
         HMODULE module = LoadLibraryW (path.toWideCharPointer());
         ASSERT_NE (module, nullptr) << path;
 
-        using DllFunction = bool (PLUGIN_API*) ();
-        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+        using DllFunction = bool (PLUGIN_API*)();
+        using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
         auto initDll = reinterpret_cast<DllFunction> (GetProcAddress (module, "InitDll"));
         auto exitDll = reinterpret_cast<DllFunction> (GetProcAddress (module, "ExitDll"));
         auto getFactory = reinterpret_cast<GetFactory> (GetProcAddress (module, "GetPluginFactory"));
@@ -32,7 +32,8 @@ TEST (WindowsModule, LoadsMakesAProcessorAndUnloadsCompletelyRoundAfterRound)
         ASSERT_EQ (factory->getClassInfo (0, &processorClass), Steinberg::kResultOk);
 
         Steinberg::Vst::IComponent* component = nullptr;
-        ASSERT_EQ (factory->createInstance (processorClass.cid, componentIid, (void**) &component), Steinberg::kResultOk);
+        ASSERT_EQ (factory->createInstance (processorClass.cid, componentIid, (void**) &component),
+                   Steinberg::kResultOk);
         ASSERT_NE (component, nullptr);
         EXPECT_EQ (component->initialize (nullptr), Steinberg::kResultOk);
         EXPECT_EQ (component->getBusCount (Steinberg::Vst::kAudio, Steinberg::Vst::kInput), 1);

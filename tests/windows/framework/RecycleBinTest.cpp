@@ -45,7 +45,8 @@ void forEachBinItem (Visit&& visit)
     IShellFolder* bin = nullptr;
     IEnumIDList* items = nullptr;
 
-    if (SUCCEEDED (SHGetDesktopFolder (&desktop)) && SUCCEEDED (SHGetSpecialFolderLocation (nullptr, CSIDL_BITBUCKET, &binId))
+    if (SUCCEEDED (SHGetDesktopFolder (&desktop))
+        && SUCCEEDED (SHGetSpecialFolderLocation (nullptr, CSIDL_BITBUCKET, &binId))
         && SUCCEEDED (desktop->BindToObject (binId, nullptr, IID_IShellFolder, (void**) &bin))
         && bin->EnumObjects (nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &items) == S_OK)
     {
@@ -71,8 +72,9 @@ void forEachBinItem (Visit&& visit)
 std::vector<BinItem> recycleBinItems()
 {
     std::vector<BinItem> result;
-    forEachBinItem ([&] (IShellFolder& bin, PCUITEMID_CHILD item)
-    {
+    forEachBinItem (
+        [&] (IShellFolder& bin, PCUITEMID_CHILD item)
+        {
         // The Recycle Bin's second column is the item's original location.
         BinItem entry { displayName (bin, item, SHGDN_INFOLDER), {} };
         IShellFolder2* details = nullptr;
@@ -80,7 +82,8 @@ std::vector<BinItem> recycleBinItems()
         {
             SHELLDETAILS column {};
             wchar_t* wide = nullptr;
-            if (SUCCEEDED (details->GetDetailsOf (item, 1, &column)) && SUCCEEDED (StrRetToStrW (&column.str, item, &wide)))
+            if (SUCCEEDED (details->GetDetailsOf (item, 1, &column))
+                && SUCCEEDED (StrRetToStrW (&column.str, item, &wide)))
             {
                 entry.originalFolder = juce::String (wide);
                 CoTaskMemFree (wide);
@@ -112,8 +115,9 @@ int restoreCommandOf (IContextMenu& menu)
             char verb[64] = {};
             wchar_t label[128] = {};
             GetMenuStringW (popup, (UINT) i, label, 127, MF_BYPOSITION);
-            const bool isUndelete = SUCCEEDED (menu.GetCommandString (id - firstId, GCS_VERBA, nullptr, verb, sizeof (verb)))
-                                    && juce::String (verb) == "undelete";
+            const bool isUndelete =
+                SUCCEEDED (menu.GetCommandString (id - firstId, GCS_VERBA, nullptr, verb, sizeof (verb)))
+                && juce::String (verb) == "undelete";
             if (isUndelete || juce::String (label).removeCharacters ("&").equalsIgnoreCase ("Restore"))
                 found = (int) (id - firstId);
         }
@@ -127,8 +131,9 @@ int restoreCommandOf (IContextMenu& menu)
 bool restoreFromBin (const juce::String& name)
 {
     bool restored = false;
-    forEachBinItem ([&] (IShellFolder& bin, PCUITEMID_CHILD item)
-    {
+    forEachBinItem (
+        [&] (IShellFolder& bin, PCUITEMID_CHILD item)
+        {
         if (! displayName (bin, item, SHGDN_INFOLDER).startsWith (name))
             return false;
 

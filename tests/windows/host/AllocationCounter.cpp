@@ -30,22 +30,22 @@ inline void noteAllocation() noexcept
 }
 
 // One forwarder per allocation entry: the original, as the import table held it, and the counting one.
-#define HALVEX_COUNTING_FORWARDER(name, result, params, args)                                                         \
-    using name##Function = result (__cdecl*) params;                                                                   \
-    name##Function original_##name = nullptr;                                                                          \
-    result __cdecl counting_##name params                                                                              \
-    {                                                                                                                  \
-        noteAllocation();                                                                                              \
-        return original_##name args;                                                                                   \
+#define HALVEX_COUNTING_FORWARDER(name, result, params, args) \
+    using name##Function = result (__cdecl*) params;          \
+    name##Function original_##name = nullptr;                 \
+    result __cdecl counting_##name params                     \
+    {                                                         \
+        noteAllocation();                                     \
+        return original_##name args;                          \
     }
 
-#define HALVEX_COUNTING_API_FORWARDER(name, result, params, args)                                                     \
-    using name##Function = result (WINAPI*) params;                                                                    \
-    name##Function original_##name = nullptr;                                                                          \
-    result WINAPI counting_##name params                                                                               \
-    {                                                                                                                  \
-        noteAllocation();                                                                                              \
-        return original_##name args;                                                                                   \
+#define HALVEX_COUNTING_API_FORWARDER(name, result, params, args) \
+    using name##Function = result (WINAPI*) params;               \
+    name##Function original_##name = nullptr;                     \
+    result WINAPI counting_##name params                          \
+    {                                                             \
+        noteAllocation();                                         \
+        return original_##name args;                              \
     }
 
 HALVEX_COUNTING_FORWARDER (malloc, void*, (size_t size), (size))
@@ -76,7 +76,10 @@ struct Forwarder
     void* counting;
 };
 
-#define HALVEX_FORWARDER_ENTRY(module, name) { module, #name, (void**) &original_##name, (void*) &counting_##name }
+#define HALVEX_FORWARDER_ENTRY(module, name)                               \
+    {                                                                      \
+        module, #name, (void**) &original_##name, (void*) &counting_##name \
+    }
 
 const Forwarder forwarders[] = {
     HALVEX_FORWARDER_ENTRY ("msvcrt.dll", malloc),
@@ -117,8 +120,8 @@ std::uint32_t redirectImports (HMODULE module)
     if (directory.VirtualAddress == 0)
         return 0;
 
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*> (base + directory.VirtualAddress);
-         import->Name != 0; ++import)
+    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*> (base + directory.VirtualAddress); import->Name != 0;
+         ++import)
     {
         const auto* moduleName = reinterpret_cast<const char*> (base + import->Name);
         auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*> (base + import->FirstThunk);

@@ -64,11 +64,13 @@ TEST (HostedEditorOnWindows, DrawsInARealWindowWithTheWordMarkAsDesignedAndClose
         // The plug-in paints in its own time: look again until its header has drawn.
         juce::Image picture;
         juce::Rectangle<int> ink;
-        halvex::test::pumpMessagesUntil ([&]
-        {
+        halvex::test::pumpMessagesUntil (
+            [&]
+            {
             picture = halvex::test::grabWindow (window.getWindowHandle());
             ink = halvex::test::wordMarkInk (picture.getClippedImage ({ 0, 0, designWidth, headerHeight }));
-            return halvex::test::matchesDesignedWordMark (ink) && coloursIn (picture, { 0, 300, designWidth, 250 }) > 50;
+            return halvex::test::matchesDesignedWordMark (ink)
+                   && coloursIn (picture, { 0, 300, designWidth, 250 }) > 50;
         });
         EXPECT_TRUE (halvex::test::writePicture (picture, "windows-hosted-editor"));
 

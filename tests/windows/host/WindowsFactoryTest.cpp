@@ -22,8 +22,8 @@ TEST (WindowsFactory, ExportsInitAndExitAndReportsVendorClassesAndIdsInTheWindow
 
     juce::DynamicLibrary dll;
     ASSERT_TRUE (dll.open (library.getFullPathName()));
-    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
-    using DllFunction = bool (PLUGIN_API*) ();
+    using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
+    using DllFunction = bool (PLUGIN_API*)();
     auto getFactory = (GetFactory) dll.getFunction ("GetPluginFactory");
     auto initDll = (DllFunction) dll.getFunction ("InitDll");
     auto exitDll = (DllFunction) dll.getFunction ("ExitDll");
