@@ -33,18 +33,10 @@ packages=(
 )
 [ "$build_tests" = ON ] && packages+=(googletest)
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
-if [ "${#missing[@]}" -gt 0 ]; then
-    "${sudo_cmd[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+source scripts/lib/packages.sh
+npm_packages=()
+command -v npm >/dev/null 2>&1 || npm_packages=(nodejs npm)
+install_missing_packages "${packages[@]}" "${npm_packages[@]}"
 
 # The embedded fonts (pinned npm packages), unless a Linux build installed them already.
 if [ ! -d node_modules/@expo-google-fonts ]; then

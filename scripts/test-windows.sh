@@ -7,17 +7,8 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 stage_start=$(date +%s)
 
-packages=(wine64 xvfb xauth)
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    "${sudo_cmd[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+source scripts/lib/packages.sh
+install_missing_packages wine64 xvfb xauth
 
 bash scripts/build-windows.sh --tests
 build_done=$(date +%s)
