@@ -27,6 +27,7 @@ export WINEPREFIX=$wine_dir/prefix
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
+export HALVEX_PRIVATE_PROFILE=1               # the test programs refuse to run without it
 
 xvfb_pid=
 cleanup() {
@@ -74,21 +75,23 @@ export DISPLAY=$display
 passed=0
 failed=0
 status=0
-# Runs one test program under Wine; its summary lines are added to the stage's counts.
+# Runs one test program under Wine; its report's counts are added to the stage's.
 run_tests() {
-    local program=$1 log
+    local program=$1 report tests failures
     shift
-    log=$(mktemp)
-    echo "== $(basename "$program") (Wine)"
-    if "$wine64" "$program" --gtest_brief=1 "$@" 2>&1 | tee "$log"; then :; fi
-    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-    local p f
-    p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
-    f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:.*/\1/p' "$log" | tail -n 1)
-    [ -n "$p" ] || status=1
-    passed=$((passed + ${p:-0}))
-    failed=$((failed + ${f:-0}))
-    rm -f "$log"
+    report=$(mktemp --suffix=.xml)
+    echo "== $(basename "$program") $* (Wine)"
+    "$wine64" "$program" --gtest_brief=1 --gtest_output="xml:Z:${report//\//\\}" "$@" || status=1
+    tests=$(sed -n 's/^<testsuites tests="\([0-9]*\)".*/\1/p' "$report" | head -n 1)
+    failures=$(sed -n 's/^<testsuites [^>]* failures="\([0-9]*\)".*/\1/p' "$report" | head -n 1)
+    if [ -z "$tests" ] || [ -z "$failures" ]; then
+        echo "No test report from $(basename "$program")" >&2
+        status=1
+    else
+        passed=$((passed + tests - failures))
+        failed=$((failed + failures))
+    fi
+    rm -f "$report"
 }
 
 host_tests=$tests_dir/halvex_windows_host_tests_artefacts/Release/halvex_windows_host_tests.exe

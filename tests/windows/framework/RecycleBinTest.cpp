@@ -1,6 +1,7 @@
 // A deleted preset goes to the Windows Recycle Bin, through the shell, and comes back from it.
 #include "framework/processor/Trash.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@
 
 namespace
 {
-juce::File presetsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fenwar/Tarvo/Presets");
-}
+using halvex::test::presetsFolder;
 
 /** One item of the Recycle Bin as the shell lists it. */
 struct BinItem
@@ -170,7 +168,7 @@ struct RecycleBinTest : ::testing::Test
     RecycleBinTest()
     {
         CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED);
-        presetsFolder().getParentDirectory().deleteRecursively();
+        halvex::test::clearUserFolders();
     }
     ~RecycleBinTest() override { CoUninitialize(); }
 };
