@@ -50,7 +50,12 @@ FileGeometryTypeface::FileGeometryTypeface (juce::Typeface::Ptr platformTypeface
                                             float geometryScale)
     : platform (std::move (platformTypeface)), scale (geometryScale)
 {
-    setCharacteristics (platform->getName(), platform->getStyle(),
+    // Named as the file names itself (as Linux reports it), not as the platform does (Windows: the
+    // full name and no style).
+    const auto family = juce::String::fromUTF8 (metrics.familyName.c_str());
+    const auto style = juce::String::fromUTF8 (metrics.styleName.c_str());
+    setCharacteristics (family.isNotEmpty() ? family : platform->getName(),
+                        family.isNotEmpty() ? style : platform->getStyle(),
                         (float) metrics.ascender / (float) metrics.lineHeight(), 0);
 }
 

@@ -55,6 +55,76 @@ namespace
         }
         return {};
     }
+
+    void appendUtf8 (std::string& out, std::uint32_t c)
+    {
+        if (c < 0x80)
+            out += (char) c;
+        else if (c < 0x800)
+            out += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+        else if (c < 0x10000)
+            out += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+        else
+            out += { (char) (0xf0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3f)), (char) (0x80 | ((c >> 6) & 0x3f)),
+                     (char) (0x80 | (c & 0x3f)) };
+    }
+
+    /** A name record's text: Windows records (UTF-16, big-endian) in US English first, then any
+        Windows record, then a Macintosh Roman one (its ASCII part). Empty when there is none. */
+    std::string readName (const Bytes& file, const Table& name, std::uint16_t nameId)
+    {
+        const auto count = file.u16 (name.offset + 2);
+        const auto strings = name.offset + file.u16 (name.offset + 4);
+        std::size_t best = 0;
+        int bestRank = 0;
+
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const auto record = name.offset + 6 + i * 12;
+            if (! file.has (record, 12) || file.u16 (record + 6) != nameId)
+                continue;
+            const auto platform = file.u16 (record), language = file.u16 (record + 4);
+            const int rank = platform == 3 ? (language == 0x409 ? 3 : 2) : (platform == 1 ? 1 : 0);
+            if (rank > bestRank)
+            {
+                bestRank = rank;
+                best = record;
+            }
+        }
+
+        std::string text;
+        if (bestRank == 0)
+            return text;
+
+        const std::size_t length = file.u16 (best + 8), start = strings + file.u16 (best + 10);
+        if (! file.has (start, length))
+            return text;
+
+        if (bestRank == 1)
+        {
+            for (std::size_t i = 0; i < length; ++i)
+                if (file.data[start + i] < 0x80)
+                    text += (char) file.data[start + i];
+            return text;
+        }
+
+        for (std::size_t i = 0; i + 1 < length; i += 2)
+        {
+            std::uint32_t c = file.u16 (start + i);
+            if (c >= 0xd800 && c < 0xdc00 && i + 3 < length)
+            {
+                const std::uint32_t low = file.u16 (start + i + 2);
+                if (low >= 0xdc00 && low < 0xe000)
+                {
+                    c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                    i += 2;
+                }
+            }
+            if (c < 0xd800 || c >= 0xe000)
+                appendUtf8 (text, c);
+        }
+        return text;
+    }
 } // namespace
 
 std::optional<FontFileMetrics> FontFileMetrics::read (const void* data, std::size_t size)
@@ -71,6 +141,17 @@ std::optional<FontFileMetrics> FontFileMetrics::read (const void* data, std::siz
     m.ascender = file.s16 (hhea.offset + 4);
     m.descender = file.s16 (hhea.offset + 6);
     m.numGlyphs = file.u16 (maxp.offset + 4);
+
+    if (const auto name = findTable (file, "name"); name.found)
+    {
+        constexpr std::uint16_t family = 1, style = 2, typographicFamily = 16, typographicStyle = 17;
+        m.familyName = readName (file, name, typographicFamily);
+        if (m.familyName.empty())
+            m.familyName = readName (file, name, family);
+        m.styleName = readName (file, name, typographicStyle);
+        if (m.styleName.empty())
+            m.styleName = readName (file, name, style);
+    }
     const auto numMetrics = file.u16 (hhea.offset + 34);
     if (m.lineHeight() <= 0 || numMetrics == 0 || ! file.has (hmtx.offset, (std::size_t) numMetrics * 4))
         return std::nullopt;

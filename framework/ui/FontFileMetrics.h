@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace varnel
 {
-/** The geometry a TrueType or OpenType file gives itself, read from its own tables: the line
-    ascender and descender of "hhea", the character map ("cmap", Unicode BMP) and the glyph
-    advances ("hmtx"), all in font units.
+/** The geometry and names a TrueType or OpenType file gives itself, read from its own tables: the
+    line ascender and descender of "hhea", the character map ("cmap", Unicode BMP), the glyph
+    advances ("hmtx"), all in font units, and the family and style names ("name").
 
     JUCE's platform font code turns a font height into glyph sizes differently: on Linux (FreeType)
     a height of 1 spans hhea's ascender to descender, on Windows (GDI) it spans the OS/2 table's
@@ -23,6 +24,10 @@ public:
     /** hhea's ascender (positive) and descender (negative), in font units. */
     int ascender = 0;
     int descender = 0;
+
+    /** The typographic family and style names (name IDs 16 and 17, else 1 and 2), as UTF-8, as
+        FreeType reports them on Linux; empty when the file has none. */
+    std::string familyName, styleName;
 
     /** The height, in font units, that a font height of 1 stands for: ascender - descender. */
     int lineHeight() const noexcept { return ascender - descender; }

@@ -76,7 +76,7 @@ TEST_P (FontGeometry, HeightAscentAndAdvancesAreTheFontFilesOwn)
 INSTANTIATE_TEST_SUITE_P (EmbeddedFaces, FontGeometry, ::testing::ValuesIn (faceFiles),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (FontFileMetrics, ReadsTheBrandFacesLineAndMapsLetters)
+TEST (FontFileMetrics, ReadsTheBrandFacesLineNamesAndLetters)
 {
     const auto metrics =
         varnel::FontFileMetrics::read (VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf,
@@ -88,6 +88,14 @@ TEST (FontFileMetrics, ReadsTheBrandFacesLineAndMapsLetters)
     EXPECT_NE (metrics->glyphFor ('H'), metrics->glyphFor ('a'));
     EXPECT_GT (metrics->advanceOf (metrics->glyphFor ('H')), 0);
     EXPECT_EQ (metrics->glyphFor (0xE000), -1); // private use: not in the face
+    EXPECT_EQ (metrics->familyName, "Sedgwick Ave Display");
+    EXPECT_EQ (metrics->styleName, "Regular");
+
+    const auto condensed = varnel::FontFileMetrics::read (VarnelBinaryData::RobotoCondensed_500Medium_ttf,
+                                                          (size_t) VarnelBinaryData::RobotoCondensed_500Medium_ttfSize);
+    ASSERT_TRUE (condensed.has_value());
+    EXPECT_EQ (condensed->familyName, "Roboto Condensed"); // the typographic family, without the weight
+    EXPECT_EQ (condensed->styleName, "Medium");
 
     EXPECT_FALSE (varnel::FontFileMetrics::read ("not a font", 10).has_value());
     EXPECT_FALSE (varnel::FontFileMetrics::read (VarnelBinaryData::SedgwickAveDisplay_400Regular_ttf, 40).has_value());
