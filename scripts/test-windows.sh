@@ -74,10 +74,11 @@ export DISPLAY=$display
 
 passed=0
 failed=0
+skipped=0
 status=0
 # Runs one test program under Wine; its report's counts are added to the stage's.
 run_tests() {
-    local program=$1 report tests failures
+    local program=$1 report tests failures skips
     shift
     report=$(mktemp --suffix=.xml)
     echo "== $(basename "$program") $* (Wine)"
@@ -88,14 +89,35 @@ run_tests() {
         echo "No test report from $(basename "$program")" >&2
         status=1
     else
-        passed=$((passed + tests - failures))
+        skips=$(grep -c '<skipped' "$report" || true)
+        passed=$((passed + tests - failures - skips))
         failed=$((failed + failures))
+        skipped=$((skipped + skips))
     fi
     rm -f "$report"
 }
 
+# The Linux unit tests that need nothing of Linux run here too, except:
+not_on_windows=(
+    # Hashes of the Linux build's renders; the Windows build's maths differ in the last bits (its
+    # signal properties are the hosted tests' to check).
+    '*LimiterReferenceRender*'
+    # They look into the XDG trash; the Recycle Bin has its own tests (RecycleBinTest).
+    'PresetManagerTest.DeleteMovesTheFileToTheTrash*'
+    # Windows file names cannot hold a line break.
+    'PresetFolderTest.ANameHoldingALineBreak*'
+    # Makes its values with JUCE's toUpperCase, which on Windows (16-bit towupper) turns characters
+    # above U+FFFF into others, lone surrogates among them, that no XML document may hold.
+    'UntrustedXml.AnyAttributeTextThatJuceWritesReadsBackUnchanged'
+    # Driven through real windows, focus and popup menus as on X11: under Wine they pass but wait
+    # out their hang guards (several minutes); the editor in a real window is the hosted tests' part.
+    'HeaderBarTest.*' 'PresetBrowserTest.*' 'SkinPictures.*' '*OnDesktop.*' 'TarvoEditorTest.*'
+    'TarvoEditorPictures.*' 'KnobWindowTest.*' 'ScreenScrolling.*'
+)
+unit_filter=-$(IFS=:; echo "${not_on_windows[*]}")
+
 host_tests=$tests_dir/halvex_windows_host_tests_artefacts/Release/halvex_windows_host_tests.exe
-run_tests "$tests_dir/halvex_windows_tests.exe"
+run_tests "$tests_dir/halvex_windows_tests.exe" --gtest_filter="$unit_filter"
 # The editor pins the graphics libraries once per process: that test needs a process of its own.
 run_tests "$host_tests" --gtest_filter=GraphicsLibraryPin.*
 # HostedFactory reads the Linux library (.so, ModuleEntry); WindowsFactory is its Windows form.
@@ -104,5 +126,5 @@ run_tests "$host_tests" --gtest_filter=-HostedFactory.*:GraphicsLibraryPin.*
 stage_end=$(date +%s)
 echo "Windows stage: build $((build_done - stage_start)) s, tests under Wine $((stage_end - build_done)) s"
 echo "Pictures: $tests_dir/pictures"
-echo "windows: $passed passed, $failed failed"
+echo "windows: $passed passed, $failed failed, $skipped skipped"
 exit $status
