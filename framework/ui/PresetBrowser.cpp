@@ -3,6 +3,7 @@
 #include "framework/processor/VarnelProcessor.h"
 #include "framework/ui/DisplayCase.h"
 #include "framework/ui/DrawingOps.h"
+#include "framework/ui/FileManager.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Help.h"
 #include "framework/ui/Palette.h"
@@ -255,16 +256,7 @@ PresetBrowser::~PresetBrowser()
     defaultKey.reset();
 }
 
-bool PresetBrowser::openFolderWithSystem (const juce::File& folder)
-{
-#if JUCE_LINUX || JUCE_BSD
-    // The path goes to xdg-open as one argument, never through a shell.
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0);
-#else
-    return folder.startAsProcess();
-#endif
-}
+bool PresetBrowser::openFolderWithSystem (const juce::File& folder) { return showFolderInFileManager (folder); }
 
 //==============================================================================
 bool PresetBrowser::isPresetRow (int row) const

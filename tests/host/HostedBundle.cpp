@@ -8,9 +8,15 @@ juce::File getBuiltBundle() { return juce::File (HALVEX_VST3_BINARY_DIR).getPare
 
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate, int blockSize)
 {
+    // JUCE 7.0.5 hosts a Windows VST3 by the DLL inside its bundle, a Linux one by the bundle folder.
+#if JUCE_WINDOWS
+    const auto file = juce::File (HALVEX_VST3_BINARY_DIR).getChildFile ("Halvex Limiter.vst3");
+#else
+    const auto file = getBuiltBundle();
+#endif
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, getBuiltBundle().getFullPathName());
+    format.findAllTypesForFile (found, file.getFullPathName());
     if (found.isEmpty())
         return nullptr;
 

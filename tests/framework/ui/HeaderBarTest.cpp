@@ -13,6 +13,7 @@
 #include "tests/framework/ui/PresetWindowTest.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/ScopedPalette.h"
 #include "tests/support/UserFolders.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ struct ContentWindow : DesktopHost
 
 struct HeaderBarTest : PresetWindowTest
 {
+    // The skin override this fixture forces goes back when the test ends (tests may share a process).
+    ScopedPalette keepPalette;
     std::unique_ptr<ContentWindow> window;
     std::unique_ptr<HeaderBar> header;
 
