@@ -233,6 +233,8 @@ void TarvoPlate::paint (juce::Graphics& g)
         return;
 
     plateCache.draw (g, *this, panel, finish(), textureSeed);
+    if (! g.clipRegionIntersects (panel)) // the captions and the divider lie on the panel
+        return;
 
     const auto px = (float) panel.getX();
     const auto py = (float) panel.getY();
