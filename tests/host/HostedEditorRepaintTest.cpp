@@ -3,7 +3,6 @@
 // way the window must show what painting all of it shows.
 #include "tests/host/HostedBundle.h"
 #include "tests/host/XInput.h"
-#include "tests/support/BandSignal.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"
@@ -110,23 +109,6 @@ bool waitUntilStill()
     });
 }
 
-/** Music in real time, processed between runs of the message loop, as a host's audio would be. */
-void playMusic (juce::AudioPluginInstance& plugin, halvex::test::Band& band)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    for (juce::int64 played = 0; played < (juce::int64) (musicSeconds * sampleRate);)
-    {
-        const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - start) * 0.001 * sampleRate);
-        for (int blocks = 0; played < due && blocks < 8; ++blocks, played += blockSize)
-        {
-            band.fill (buffer);
-            plugin.processBlock (buffer, midi);
-        }
-        halvex::test::pumpMessages (5);
-    }
-}
 } // namespace
 
 TEST (HostedEditorRepaint, AfterMusicAndExposedAreasTheWindowShowsWhatAWholeRepaintShows)
@@ -157,7 +139,7 @@ TEST (HostedEditorRepaint, AfterMusicAndExposedAreasTheWindowShowsWhatAWholeRepa
         constexpr int attempts = 3;
         for (int attempt = 1; attempt <= attempts; ++attempt)
         {
-            playMusic (*plugin, band);
+            halvex::test::playInRealTime (*plugin, band, musicSeconds, blockSize);
             ASSERT_TRUE (waitUntilStill());
             const auto framesLeft = grab();
             for (const auto& area : exposedAreas)

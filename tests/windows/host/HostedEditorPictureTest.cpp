@@ -4,7 +4,6 @@
 // never asked for. After seconds of music, and after such areas, the window must show what
 // painting all of it shows, with the meter screen where it belongs.
 #include "tests/host/HostedBundle.h"
-#include "tests/support/BandSignal.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/WordMark.h"
@@ -173,19 +172,7 @@ TEST (HostedEditorOnWindows, DrawsInARealWindowAsDesignedAndTheSameWhenRepainted
         // Music in real time, processed between runs of the message loop: every display frame
         // repaints only the screen's moving rows, the strip's changed rows and the readouts.
         halvex::test::Band band (sampleRate);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        for (juce::int64 played = 0; played < (juce::int64) (musicSeconds * sampleRate);)
-        {
-            const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - start) * 0.001 * sampleRate);
-            for (int blocks = 0; played < due && blocks < 8; ++blocks, played += blockSize)
-            {
-                band.fill (buffer);
-                plugin->processBlock (buffer, midi);
-            }
-            halvex::test::pumpMessages (5);
-        }
+        halvex::test::playInRealTime (*plugin, band, musicSeconds, blockSize);
 
         // What the frames left (with what they asked for and Windows has not painted yet); then
         // with areas repainted at Windows' request; then all of it repainted: the same moment, as
