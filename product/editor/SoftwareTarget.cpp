@@ -107,20 +107,29 @@ void SoftwareTarget::copyOpaque (const juce::Image::BitmapData& pixels, juce::Re
         if (y + prefetchRows < target.getHeight())
             for (int offset = 0; offset < target.getWidth() * out.pixelStride; offset += cacheLine)
                 __builtin_prefetch (out.getLinePointer (y + prefetchRows) + offset, 1);
-        if (out.pixelFormat == juce::Image::RGB)
+        if (out.pixelFormat == juce::Image::RGB && out.pixelStride == pixels.pixelStride)
         {
             std::memcpy (dest, source, (size_t) target.getWidth() * (size_t) pixels.pixelStride);
             continue;
         }
 
-        // What drawing an RGB image onto ARGB pixels leaves: the colour, fully opaque.
+        // The pixel format alone does not say the layout: JUCE's window image on Windows is RGB in
+        // four bytes a pixel. Four-byte pixels (ARGB, or RGB with a spare byte that nothing reads)
+        // get the colour, fully opaque, as drawing an RGB image onto ARGB leaves it.
         int x = 0;
-        if (pixels.pixelStride == 3 && out.pixelStride == 4)
-            x = expandToOpaque (source, dest, target.getWidth());
-        source += x * pixels.pixelStride;
-        dest += x * out.pixelStride;
+        if (out.pixelStride == 4)
+        {
+            if (pixels.pixelStride == 3)
+                x = expandToOpaque (source, dest, target.getWidth());
+            source += x * pixels.pixelStride;
+            dest += x * out.pixelStride;
+            for (; x < target.getWidth(); ++x, source += pixels.pixelStride, dest += out.pixelStride)
+                reinterpret_cast<juce::PixelARGB*> (dest)->set (*reinterpret_cast<const juce::PixelRGB*> (source));
+            continue;
+        }
+
         for (; x < target.getWidth(); ++x, source += pixels.pixelStride, dest += out.pixelStride)
-            reinterpret_cast<juce::PixelARGB*> (dest)->set (*reinterpret_cast<const juce::PixelRGB*> (source));
+            reinterpret_cast<juce::PixelRGB*> (dest)->set (*reinterpret_cast<const juce::PixelRGB*> (source));
     }
 }
 } // namespace tarvo

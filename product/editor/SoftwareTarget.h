@@ -14,7 +14,7 @@ namespace tarvo
     be what an opaque image drawn there would have left. Message thread, inside paint(). */
 struct SoftwareTarget
 {
-    juce::Image image;               ///< the renderer's image (ARGB or RGB)
+    juce::Image image;               ///< the renderer's image (ARGB, or RGB in three or four bytes a pixel)
     juce::Point<int> origin;         ///< the image pixel of the component's (0, 0)
     juce::Rectangle<int> clipBounds; ///< the bounds of the clip, in the image's pixels
 

@@ -2,6 +2,7 @@
 
 #include "framework/ui/Help.h"
 #include "framework/ui/WheelMappings.h"
+#include "framework/ui/tessel/PlateRenderer.h"
 #include "framework/ui/tessel/ValueText.h"
 #include "product/engine/TarvoProcessor.h"
 
@@ -225,12 +226,15 @@ bool TarvoPlate::hitTest (int x, int y) { return panel.contains (x, y); }
 
 void TarvoPlate::paint (juce::Graphics& g)
 {
-    // The plate spans the whole screen but draws only its panel; the screen's frames repaint
-    // around the panel, and rarely reach it.
-    if (! g.clipRegionIntersects (panel))
+    // The plate spans the whole screen but draws only its panel and the shadows around it (the
+    // plate image's bleed, placed to a device pixel). The screen's frames repaint around the
+    // panel: those that reach the shadows must draw them again.
+    if (! g.clipRegionIntersects (panel.expanded (varnel::tessel::plate::bleedPixels + 1)))
         return;
 
     plateCache.draw (g, *this, panel, finish(), textureSeed);
+    if (! g.clipRegionIntersects (panel)) // the captions and the divider lie on the panel
+        return;
 
     const auto px = (float) panel.getX();
     const auto py = (float) panel.getY();

@@ -79,4 +79,24 @@ int latencyOnceChangedFrom (juce::AudioPluginInstance& plugin, int previous)
     pumpMessagesUntil ([&] { return plugin.getLatencySamples() != previous; });
     return plugin.getLatencySamples();
 }
+
+void playInRealTime (juce::AudioPluginInstance& plugin, Band& band, double seconds, int blockSize)
+{
+    constexpr int mostBlocksAtOnce = 8;
+    constexpr int loopMs = 5;
+    const auto sampleRate = plugin.getSampleRate();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (juce::int64 played = 0; played < (juce::int64) (seconds * sampleRate);)
+    {
+        const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - start) * 0.001 * sampleRate);
+        for (int blocks = 0; played < due && blocks < mostBlocksAtOnce; ++blocks, played += blockSize)
+        {
+            band.fill (buffer);
+            plugin.processBlock (buffer, midi);
+        }
+        pumpMessages (loopMs);
+    }
+}
 } // namespace halvex::test

@@ -1,7 +1,10 @@
 // Writing straight into the software renderer's pixels: when it may, where, and what it leaves.
 #include "product/editor/SoftwareTarget.h"
+#include "tests/support/FourByteRgbImage.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -57,26 +60,44 @@ TEST (SoftwareTarget, CopiesOpaquePixelsAsDrawingTheImageWouldOnlyWithinTheClip)
             source.setPixelAt (x, y,
                                juce::Colour ((juce::uint8) (x * 6), (juce::uint8) (y * 80), (juce::uint8) (255 - x)));
 
-    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+    // The layouts a window's renderer draws into: JUCE's own ARGB and RGB images (Linux), and the
+    // four-byte, bottom-up RGB of its window image on Windows. A window's renderer, as the Windows
+    // peer makes it, draws a paint area at its own image's origin: the component's (0, 0) lies at
+    // (-3, -2) in the image.
+    struct Layout
     {
-        juce::Image copied (format, 50, 10, true), drawn (format, 50, 10, true);
+        const char* what;
+        std::function<juce::Image()> make;
+    };
+    const Layout layouts[] = {
+        { "ARGB", [] { return juce::Image (juce::Image::ARGB, 50, 10, true); } },
+        { "RGB", [] { return juce::Image (juce::Image::RGB, 50, 10, true); } },
+        { "RGB in four bytes, bottom-up", [] { return halvex::test::makeFourByteRgbImage (50, 10); } },
+    };
+    const juce::Point<int> origin (-3, -2);
+    const juce::Rectangle<int> clip (4, 0, 30, 10); // image pixels
+
+    for (const auto& layout : layouts)
+    {
+        auto copied = layout.make(), drawn = layout.make();
         {
-            juce::Graphics g (copied);
-            g.reduceClipRegion (4, 0, 30, 10);
+            juce::LowLevelGraphicsSoftwareRenderer renderer (copied, origin, juce::RectangleList<int> (clip));
+            juce::Graphics g (renderer);
             const auto target = SoftwareTarget::of (g, 1.0f);
-            ASSERT_TRUE (target.has_value());
+            ASSERT_TRUE (target.has_value()) << layout.what;
+            EXPECT_EQ (target->origin, origin) << layout.what;
             const juce::Image::BitmapData pixels (source, juce::Image::BitmapData::readOnly);
-            target->copyOpaque (pixels, { 0, 0, 40, 3 }, { 2, 5 });
+            target->copyOpaque (pixels, { 0, 0, 40, 3 }, target->origin + juce::Point<int> (5, 7));
         }
         {
-            juce::Graphics g (drawn);
-            g.reduceClipRegion (4, 0, 30, 10);
-            g.drawImageAt (source, 2, 5);
+            juce::LowLevelGraphicsSoftwareRenderer renderer (drawn, origin, juce::RectangleList<int> (clip));
+            juce::Graphics g (renderer);
+            g.drawImageAt (source, 5, 7);
         }
 
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 50; ++x)
-                ASSERT_EQ (copied.getPixelAt (x, y), drawn.getPixelAt (x, y)) << x << ", " << y << " " << (int) format;
+                ASSERT_EQ (copied.getPixelAt (x, y), drawn.getPixelAt (x, y)) << x << ", " << y << " " << layout.what;
     }
 }
 } // namespace

@@ -48,4 +48,15 @@ juce::Image grabWindow (void* nativeWindowHandle)
     ReleaseDC (window, screen);
     return image;
 }
+
+void invalidateWindowArea (void* nativeWindowHandle, juce::Rectangle<int> area)
+{
+    const RECT r { area.getX(), area.getY(), area.getRight(), area.getBottom() };
+    RedrawWindow (static_cast<HWND> (nativeWindowHandle), &r, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void paintWindowNow (void* nativeWindowHandle)
+{
+    RedrawWindow (static_cast<HWND> (nativeWindowHandle), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
 } // namespace halvex::test
