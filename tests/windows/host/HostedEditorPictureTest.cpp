@@ -2,12 +2,12 @@
 // screen and looked at, then closed. The plug-in draws into JUCE's Windows window image (RGB in
 // four bytes a pixel, bottom-up) and repaints only what moves; Windows has it repaint areas it
 // never asked for. After seconds of music, and after such areas, the window must show what
-// painting all of it shows, with the meter screen where it belongs.
+// painting all of it shows, with the meter screen where it belongs. Wine gives no vertical blank:
+// the music's traces reach the window only if the plug-in's frames come from its fallback clock.
 #include "tests/host/HostedBundle.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/WordMark.h"
-#include "tests/windows/host/DisplayFrames.h"
 #include "tests/windows/host/ScreenGrab.h"
 
 #include <gtest/gtest.h>
@@ -138,9 +138,6 @@ void expectNoBlackColumnInThePlot (const juce::Image& picture, const char* what)
 
 TEST (HostedEditorOnWindows, DrawsInARealWindowAsDesignedAndTheSameWhenRepaintedWhole)
 {
-    halvex::test::ScopedDisplayFrames frames;
-    ASSERT_TRUE (frames.available());
-
     auto plugin = halvex::test::loadBuiltPlugin (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
