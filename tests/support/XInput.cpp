@@ -1,4 +1,4 @@
-#include "tests/host/XInput.h"
+#include "tests/support/XInput.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +28,19 @@ namespace
         flush();
     }
 } // namespace
+
+void sync() { flush(); }
+
+void pointerPosition (int& x, int& y)
+{
+    auto* d = display();
+    Window root = 0, child = 0;
+    int windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    x = y = 0;
+    if (d != nullptr)
+        XQueryPointer (d, DefaultRootWindow (d), &root, &child, &x, &y, &windowX, &windowY, &mask);
+}
 
 bool isAvailable()
 {
