@@ -121,7 +121,9 @@ struct EditorOnScreen
             void mouseDrag (const juce::MouseEvent& e) override { seen (e); }
             void seen (const juce::MouseEvent& e)
             {
-                const auto p = e.getScreenPosition();
+                // From the event's own position: its integer form is rounded in the component's
+                // (scaled) coordinates.
+                const auto p = e.eventComponent->localPointToGlobal (e.position).roundToInt();
                 wiggled = wiggled || p == wiggle;
                 back = wiggled && p == rest;
             }

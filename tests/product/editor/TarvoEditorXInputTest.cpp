@@ -116,3 +116,94 @@ TEST_F (TarvoEditorXInput, TabMovesTheOneFocusOutlineFromControlToControlWithout
     }
     EXPECT_TRUE (writePicture (picture, "focus-moving-over-the-plate"));
 }
+
+namespace
+{
+/** The interface sizes a user can reach: the smallest, the settings menu's sizes and the drag range. */
+constexpr float interfaceScales[] = { 0.6f, 0.75f, 1.0f, 1.5f, 2.0f };
+
+/** Where the window goes so that its bottom (footer and corner) lies on the test display. */
+juce::Point<int> placeWithBottomOnScreen (float scale)
+{
+    const auto height = juce::roundToInt (600.0f * scale);
+    return { 40, juce::jmin (40, EditorOnScreen::screenHeight - height - 20) };
+}
+
+/** The pixels of the window that lie wholly inside a component (its bounds are fractional when
+    the content is scaled). */
+juce::Rectangle<int> wholePixelsOf (juce::Component& editor, juce::Component& c)
+{
+    const auto area = editor.getLocalArea (&c, c.getLocalBounds().toFloat());
+    const auto left = (int) std::ceil (area.getX()), top = (int) std::ceil (area.getY());
+    const auto right = (int) std::floor (area.getRight()), bottom = (int) std::floor (area.getBottom());
+    return { left, top, right - left, bottom - top };
+}
+} // namespace
+
+TEST_F (TarvoEditorXInput, EveryCornerPixelOfEveryChipTogglesItAtEverySizeAndTheWindowStillResizesFromItsCorner)
+{
+    HALVEX_REQUIRE_PRIVATE_DISPLAY();
+
+    for (const auto scale : interfaceScales)
+    {
+        SCOPED_TRACE (juce::String ("interface scale ") + juce::String (scale));
+        EditorOnScreen view (processor, scale, placeWithBottomOnScreen (scale));
+        auto& editor = *view.editor;
+
+        const std::pair<varnel::ToggleChip*, std::function<bool()>> chips[] = {
+            { &editor.bypassChip, [this] { return processor.getBypassParameter()->getValue() >= 0.5f; } },
+            { &editor.deltaChip, [this] { return processor.deltaOn.load(); } },
+            { &editor.matchChip, [this] { return processor.levelMatchOn.load(); } },
+        };
+
+        for (const auto& [chip, isOn] : chips)
+        {
+            const auto pixels = wholePixelsOf (editor, *chip);
+            const auto last = pixels.getBottomRight() - juce::Point<int> (1, 1);
+            for (const auto corner : { pixels.getTopLeft(), juce::Point<int> (last.x, pixels.getY()),
+                                       juce::Point<int> (pixels.getX(), last.y), last })
+            {
+                const auto before = isOn();
+                view.clickOnScreen (view.onScreen (corner));
+                EXPECT_NE (isOn(), before) << chip->getTitle() << " at " << corner.toString() << " of "
+                                           << editor.getWidth() << " x " << editor.getHeight();
+            }
+        }
+
+        // The window's own corner, where no control is, still resizes it: dragged inwards, or
+        // outwards at the smallest sizes.
+        const auto sizeBefore = editor.getBounds();
+        const auto grip = view.onScreen (editor.getLocalBounds().getBottomRight() - juce::Point<int> (2, 2));
+        const auto by = scale > 1.0f ? juce::Point<int> (-60, -44) : juce::Point<int> (60, 44);
+        xinput::dragFrom (grip.x, grip.y, grip.x + by.x, grip.y + by.y, 12);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.getWidth() != sizeBefore.getWidth(); }))
+            << "the corner at " << grip.toString() << " did not resize " << sizeBefore.toString();
+        EXPECT_EQ (editor.getWidth() > sizeBefore.getWidth(), by.x > 0);
+    }
+}
+
+TEST_F (TarvoEditorXInput, PictureOfTheBypassChipToggledFromItsRightEnd)
+{
+    HALVEX_REQUIRE_PRIVATE_DISPLAY();
+    EditorOnScreen view (processor);
+    auto& editor = *view.editor;
+    const auto footer = view.boundsOf (editor.footer);
+    const auto pixels = wholePixelsOf (editor, editor.bypassChip);
+    const auto redness = [&] (const juce::Image& picture)
+    {
+        const auto face = picture.getPixelAt (pixels.getX() + 8 - footer.getX(), pixels.getCentreY() - footer.getY());
+        return face.getRed() - face.getGreen();
+    };
+    const auto off = view.grab (footer);
+
+    // Its rightmost pixel column, under the window's corner resizer.
+    view.clickOnScreen (view.onScreen (juce::Point<int> (pixels.getRight() - 1, pixels.getCentreY())));
+    ASSERT_GE (processor.getBypassParameter()->getValue(), 0.5f);
+    view.settleAnimations();
+    view.waitUntilStill();
+
+    // The lit chip shows the palette's red over its face.
+    const auto on = view.grab (footer);
+    EXPECT_GT (redness (on), redness (off) + 15);
+    EXPECT_TRUE (writePicture (on, "bypass-chip-toggled-from-its-right-end"));
+}
