@@ -31,17 +31,6 @@ namespace
 
 void sync() { flush(); }
 
-void pointerPosition (int& x, int& y)
-{
-    auto* d = display();
-    Window root = 0, child = 0;
-    int windowX = 0, windowY = 0;
-    unsigned int mask = 0;
-    x = y = 0;
-    if (d != nullptr)
-        XQueryPointer (d, DefaultRootWindow (d), &root, &child, &x, &y, &windowX, &windowY, &mask);
-}
-
 bool isAvailable()
 {
     auto* d = display();

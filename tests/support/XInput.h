@@ -20,9 +20,6 @@ bool isAvailable();
     on their way to the windows' clients). */
 void sync();
 
-/** Where the pointer is on the screen. */
-void pointerPosition (int& x, int& y);
-
 /** Moves the pointer to a point of the screen (pixels). */
 void moveTo (int x, int y);
 /** Presses or releases a mouse button (1 left, 3 right) where the pointer is. */

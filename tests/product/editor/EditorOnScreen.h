@@ -109,42 +109,16 @@ struct EditorOnScreen
         waitForXEvents();
     }
 
-    /** Returns once JUCE has handled every X event sent so far and what they posted. X delivers a
-        window's events in order, so a pointer wiggle sent last arriving at a JUCE component says
-        the earlier ones have been handled. The pointer ends where it was (it must be over one of
-        the process's windows). */
-    void waitForXEvents() const
+    /** Returns once JUCE has handled every X event sent so far and the messages its handlers
+        posted. Two round trips to the server: it flushes every client's events before it reads
+        the second request, so JUCE's connection holds them by then. JUCE's loop reads all X events
+        in the pass that takes a message posted now, so the marker arriving says they were handled;
+        a second marker lets what they posted run. */
+    static void waitForXEvents()
     {
-        struct PointerWatch : juce::MouseListener
-        {
-            void mouseMove (const juce::MouseEvent& e) override { seen (e); }
-            void mouseDrag (const juce::MouseEvent& e) override { seen (e); }
-            void seen (const juce::MouseEvent& e)
-            {
-                // From the event's own position: its integer form is rounded in the component's
-                // (scaled) coordinates.
-                const auto p = e.eventComponent->localPointToGlobal (e.position).roundToInt();
-                wiggled = wiggled || p == wiggle;
-                back = wiggled && p == rest;
-            }
-            juce::Point<int> rest, wiggle;
-            bool wiggled = false, back = false;
-        } watch;
-
-        int x = 0, y = 0;
-        xinput::pointerPosition (x, y);
-        if (! window->getScreenBounds().contains (x, y))
-        {
-            x = origin.x + 2;
-            y = origin.y + 2;
-        }
-        watch.rest = { x, y };
-        watch.wiggle = { x + 1, y };
-        juce::Desktop::getInstance().addGlobalMouseListener (&watch);
-        xinput::moveTo (x + 1, y);
-        xinput::moveTo (x, y);
-        EXPECT_TRUE (pumpMessagesUntil ([&watch] { return watch.back; })) << "no JUCE window under the pointer";
-        juce::Desktop::getInstance().removeGlobalMouseListener (&watch);
+        xinput::sync();
+        xinput::sync();
+        settle();
         settle();
     }
 

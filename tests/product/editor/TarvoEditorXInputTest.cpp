@@ -2,6 +2,7 @@
 // driven with real X input (XTEST), and judged by what the X screen shows or what the editor did.
 #include "tests/product/editor/EditorOnScreen.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/PresetIndex.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/support/UserFolders.h"
 
@@ -97,7 +98,9 @@ TEST_F (TarvoEditorXInput, TabMovesTheOneFocusOutlineFromControlToControlWithout
     std::set<juce::Component*> visited;
     for (size_t step = 0; step < controls.size(); ++step)
     {
+        auto* previous = juce::Component::getCurrentlyFocusedComponent();
         view.tapKey ("Tab");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Component::getCurrentlyFocusedComponent() != previous; }));
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         ASSERT_NE (focused, nullptr);
         visited.insert (focused);
@@ -165,8 +168,9 @@ TEST_F (TarvoEditorXInput, EveryCornerPixelOfEveryChipTogglesItAtEverySizeAndThe
             {
                 const auto before = isOn();
                 view.clickOnScreen (view.onScreen (corner));
-                EXPECT_NE (isOn(), before) << chip->getTitle() << " at " << corner.toString() << " of "
-                                           << editor.getWidth() << " x " << editor.getHeight();
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return isOn() != before; }))
+                    << chip->getTitle() << " at " << corner.toString() << " of " << editor.getWidth() << " x "
+                    << editor.getHeight();
             }
         }
 
@@ -198,7 +202,7 @@ TEST_F (TarvoEditorXInput, PictureOfTheBypassChipToggledFromItsRightEnd)
 
     // Its rightmost pixel column, under the window's corner resizer.
     view.clickOnScreen (view.onScreen (juce::Point<int> (pixels.getRight() - 1, pixels.getCentreY())));
-    ASSERT_GE (processor.getBypassParameter()->getValue(), 0.5f);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return processor.getBypassParameter()->getValue() >= 0.5f; }));
     view.settleAnimations();
     view.waitUntilStill();
 
@@ -206,4 +210,121 @@ TEST_F (TarvoEditorXInput, PictureOfTheBypassChipToggledFromItsRightEnd)
     const auto on = view.grab (footer);
     EXPECT_GT (redness (on), redness (off) + 15);
     EXPECT_TRUE (writePicture (on, "bypass-chip-toggled-from-its-right-end"));
+}
+
+namespace
+{
+/** Opens the preset browser with a real click on the header's preset field and waits until its
+    search box holds the keyboard. */
+varnel::PresetBrowser* openBrowser (EditorOnScreen& view)
+{
+    auto& header = view.editor->header;
+    view.clickOnScreen (view.onScreen (view.boundsOf (*header.presetField).getCentre()));
+    pumpMessagesUntil ([&]
+                       { return header.browser != nullptr && header.browser->searchBox->hasKeyboardFocus (false); });
+    return header.browser.get();
+}
+
+/** Opens the browser's actions menu with a real click on "More..." and returns its window. */
+juce::Component* openActionsMenu (EditorOnScreen& view, varnel::PresetBrowser& browser)
+{
+    view.clickOnScreen (view.onScreen (view.boundsOf (*browser.moreKey).getCentre()));
+    return waitForMenu();
+}
+
+/** A real click into an open menu at a point of the screen. JUCE takes no release within 250 ms
+    of a menu's opening (the end of the click that opened it), and an item only once the pointer
+    has been over it: the pointer goes there first, and the press comes after that time. */
+void clickInMenu (EditorOnScreen& view, juce::Point<int> p)
+{
+    constexpr int menuOpeningGuardMs = 300;
+    xinput::moveTo (p.x, p.y);
+    pumpMessages (menuOpeningGuardMs);
+    view.clickOnScreen (p);
+}
+
+/** The item of an open menu window titled `text`, on the screen. */
+juce::Rectangle<int> menuItemOnScreen (juce::Component& menuWindow, const juce::String& text)
+{
+    juce::Rectangle<int> found;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* handler = child->getAccessibilityHandler();
+                handler != nullptr && handler->getTitle() == text && child->getHeight() > 0)
+                found = child->getScreenBounds();
+            find (*child);
+        }
+    };
+    find (menuWindow);
+    return found;
+}
+} // namespace
+
+TEST_F (TarvoEditorXInput, AfterTheActionsMenuClosesWithoutAChoiceEscapeStillClosesTheBrowser)
+{
+    HALVEX_REQUIRE_PRIVATE_DISPLAY();
+    EditorOnScreen view (processor);
+    view.focusWindow();
+    auto& header = view.editor->header;
+
+    auto* browser = openBrowser (view);
+    ASSERT_NE (browser, nullptr);
+    const auto browserArea = view.boundsOf (*browser);
+    auto* menu = openActionsMenu (view, *browser);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (writePicture (view.grab(), "browser-with-its-actions-menu"));
+
+    // A click into the menu off its items chooses nothing (and gives the menu's window the
+    // keyboard); Escape then closes the menu without a choice.
+    const auto below = menuItemOnScreen (*menu, "Use current settings as Default");
+    ASSERT_FALSE (below.isEmpty());
+    clickInMenu (view, { below.getCentreX(), below.getY() - 4 });
+    ASSERT_NE (findMenuWindow(), nullptr);
+    view.tapKey ("Escape");
+    ASSERT_TRUE (pumpMessagesUntil ([] { return findMenuWindow() == nullptr; }));
+    settle();
+    ASSERT_NE (header.browser, nullptr);
+
+    view.tapKey ("Escape");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return header.browser == nullptr; }))
+        << "Escape after the menu did not reach the browser";
+
+    // Gone from the window too: where it was, the screen's dark glass shows again.
+    view.waitUntilStill();
+    const auto after = view.grab();
+    EXPECT_TRUE (writePicture (after, "browser-closed-with-escape-after-its-actions-menu"));
+    const auto underBrowser = after.getPixelAt (browserArea.getCentreX(), browserArea.getY() + 20);
+    EXPECT_LT (underBrowser.getBrightness(), 0.3f) << underBrowser.toDisplayString (false);
+}
+
+TEST_F (TarvoEditorXInput, AfterAChoiceInTheActionsMenuTheArrowsAndReturnStillWorkInTheBrowser)
+{
+    HALVEX_REQUIRE_PRIVATE_DISPLAY();
+    auto& presets = processor.presetManager;
+    presets.loadPresetAt (presetIndex (presets, "Punchy Drums"));
+    EditorOnScreen view (processor);
+    view.focusWindow();
+    auto& header = view.editor->header;
+
+    auto* browser = openBrowser (view);
+    ASSERT_NE (browser, nullptr);
+    auto* menu = openActionsMenu (view, *browser);
+    ASSERT_NE (menu, nullptr);
+    const auto item = menuItemOnScreen (*menu, "Add \"Punchy Drums\" to favourites");
+    ASSERT_FALSE (item.isEmpty());
+    clickInMenu (view, item.getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return presets.isFavourite (presets.currentIndex); }));
+    ASSERT_NE (header.browser, nullptr);
+
+    const auto selectedBefore = browser->selectedPreset;
+    view.tapKey ("Down");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return browser->selectedPreset != selectedBefore; }))
+        << "Down after the menu did not reach the browser";
+    const auto chosen = browser->selectedPreset;
+    ASSERT_GE (chosen, 0);
+    view.tapKey ("Return");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return header.browser == nullptr; }));
+    EXPECT_EQ (presets.currentIndex, chosen);
 }
