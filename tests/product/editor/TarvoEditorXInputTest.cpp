@@ -45,9 +45,10 @@ std::vector<juce::Component*> focusableControls (juce::Component& root)
     return found;
 }
 
-/** Whether `now` shows a focus outline that `resting` lacks: a few pixels far from what they were.
-    (A control repainted alone may differ from the full paint by a few levels along its edges.) */
-bool showsOutline (const juce::Image& now, const juce::Image& resting)
+/** Whether `now` shows something that `resting` lacks (a focus outline, a marker): a few pixels
+    far from what they were. A control repainted alone may differ from the full paint by a few
+    levels along its edges, which this does not count. */
+bool showsMore (const juce::Image& now, const juce::Image& resting)
 {
     constexpr int farLevels = 48;
     constexpr int outlinePixels = 8;
@@ -80,7 +81,7 @@ TEST_F (TarvoEditorXInput, TabMovesTheOneFocusOutlineFromControlToControlWithout
     const auto showsOnlyOutlineOf = [&] (juce::Component* focused)
     {
         for (auto* c : controls)
-            if (showsOutline (view.grab (view.boundsOf (*c)), resting[c]) != (c == focused))
+            if (showsMore (view.grab (view.boundsOf (*c)), resting[c]) != (c == focused))
                 return false;
         return true;
     };
@@ -327,4 +328,48 @@ TEST_F (TarvoEditorXInput, AfterAChoiceInTheActionsMenuTheArrowsAndReturnStillWo
     view.tapKey ("Return");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return header.browser == nullptr; }));
     EXPECT_EQ (presets.currentIndex, chosen);
+}
+
+TEST_F (TarvoEditorXInput, AfterDeletingTheLoadedPresetTheHeaderMarksItEditedAndNextGoesOnFromWhereItStood)
+{
+    HALVEX_REQUIRE_PRIVATE_DISPLAY();
+    auto& presets = processor.presetManager;
+    for (const auto* name : { "Alpha", "Beta", "Gamma" })
+        ASSERT_TRUE (presets.saveUserPreset (name, {}));
+    presets.loadPresetAt (presetIndex (presets, "Beta"));
+
+    EditorOnScreen view (processor);
+    view.focusWindow();
+    auto& header = view.editor->header;
+    auto& field = *header.presetField;
+    ASSERT_EQ (field.text, "Beta");
+    ASSERT_FALSE (field.edited);
+    const auto fieldArea = view.boundsOf (field);
+    const auto before = view.grab (fieldArea);
+
+    // Delete it from the browser's actions menu, with real clicks.
+    auto* browser = openBrowser (view);
+    ASSERT_NE (browser, nullptr);
+    auto* menu = openActionsMenu (view, *browser);
+    ASSERT_NE (menu, nullptr);
+    const auto item = menuItemOnScreen (*menu, "Delete \"Beta\" (to Recycle Bin)");
+    ASSERT_FALSE (item.isEmpty());
+    clickInMenu (view, item.getCentre());
+    const auto file = presetsFolder().getChildFile ("Beta.varnelpreset");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! file.exists(); }));
+
+    // The header keeps the name but no longer claims it is saved: it shows the edited marker.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return field.edited; }));
+    EXPECT_EQ (field.text, "Beta");
+    view.tapKey ("Escape");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return header.browser == nullptr; }));
+    view.waitUntilStill();
+    const auto after = view.grab (fieldArea);
+    EXPECT_TRUE (showsMore (after, before)) << "the marker did not appear in the field";
+    EXPECT_TRUE (writePicture (view.grab (view.boundsOf (header)), "header-after-deleting-the-loaded-preset"));
+
+    // Next loads the preset that followed it.
+    view.clickOnScreen (view.onScreen (view.boundsOf (header.nextButton).getCentre()));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return presets.getLoadedPresetName() == "Gamma"; }))
+        << presets.getLoadedPresetName();
 }
