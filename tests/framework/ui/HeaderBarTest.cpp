@@ -241,7 +241,8 @@ TEST_F (HeaderBarTest, ControlsCarryTheirHelpTextsAndTitles)
         { &header->chipA, "A/B: switch between two settings to compare them", "A" },
         { &header->chipB, "A/B: switch between two settings to compare them", "B" },
         { &header->copyButton, "Copy A to B (or B to A)", "Copy A to B (or B to A)" },
-        { &header->settingsButton, "Settings: interface size, skin and default preset", "Settings" },
+        // A forced skin leaves the skins out of the settings menu, and so out of its help.
+        { &header->settingsButton, "Settings: interface size and default preset", "Settings" },
     };
     for (const auto& c : cases)
     {
@@ -252,6 +253,10 @@ TEST_F (HeaderBarTest, ControlsCarryTheirHelpTextsAndTitles)
             EXPECT_EQ (c.control->getTitle(), c.title) << c.help;
         }
     }
+
+    useSkin (Skin::studio, false);
+    build();
+    EXPECT_EQ (header->settingsButton.getDescription(), "Settings: interface size, skin and default preset");
 }
 
 TEST_F (HeaderBarTest, TheSettingsMenuListsKindAndVersionSizesTheProductsExtrasAndTheDefaultPreset)

@@ -373,3 +373,36 @@ TEST_F (TarvoEditorXInput, AfterDeletingTheLoadedPresetTheHeaderMarksItEditedAnd
     EXPECT_TRUE (pumpMessagesUntil ([&] { return presets.getLoadedPresetName() == "Gamma"; }))
         << presets.getLoadedPresetName();
 }
+
+TEST_F (TarvoEditorXInput, PicturesOfTheFooterShowingTheReleaseHelpOnTwoLinesAtOneAndThreeQuartersSize)
+{
+    HALVEX_REQUIRE_PRIVATE_DISPLAY();
+    for (const auto scale : { 1.0f, 0.75f })
+    {
+        EditorOnScreen view (processor, scale);
+        auto& editor = *view.editor;
+        auto& release = editor.getPlate().getReleaseKnob();
+
+        // The pointer over the Release knob, as a user hovers it.
+        const auto over = view.onScreen (view.boundsOf (release).getCentre());
+        xinput::moveTo (over.x, over.y);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.footer.getHelpText() == release.getDescription(); }));
+        view.waitUntilStill();
+
+        // Two lines of text: the lower half of the text area holds text as well as the upper.
+        const auto footer = view.boundsOf (editor.footer);
+        const auto picture = view.grab (footer);
+        const auto text = (editor.footer.getTextArea().toFloat() * scale).toNearestInt();
+        const auto inkIn = [&] (juce::Rectangle<int> r)
+        {
+            int ink = 0;
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    ink += picture.getPixelAt (x, y).getBrightness() > 0.4f ? 1 : 0;
+            return ink;
+        };
+        EXPECT_GT (inkIn (text.withHeight (text.getHeight() / 2)), 40);
+        EXPECT_GT (inkIn (text.withTrimmedTop (text.getHeight() / 2)), 40);
+        EXPECT_TRUE (writePicture (picture, "footer-release-help-" + juce::String (scale) + "x"));
+    }
+}
