@@ -6,6 +6,7 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/framework/ui/RecordingContext.h"
+#include "tests/support/DesktopHost.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedPalette.h"
@@ -176,7 +177,8 @@ TEST_F (TarvoEditorHelpTexts, EveryHelpTextShowsWholeInTheFooterAtEveryInterface
 TEST_F (TarvoEditorHelpTexts, TheSettingsHelpNamesOnlyWhatTheSettingsMenuOffers)
 {
     std::unique_ptr<tarvo::TarvoEditor> editor (dynamic_cast<tarvo::TarvoEditor*> (processor.createEditor()));
-    HostWindow window (*editor);
+    DesktopHost window ({ 40, 40, editor->getWidth(), editor->getHeight() }); // focused: menus stay open
+    window.addAndMakeVisible (*editor);
     settle();
 
     auto& button = editor->header.settingsButton;
@@ -184,7 +186,9 @@ TEST_F (TarvoEditorHelpTexts, TheSettingsHelpNamesOnlyWhatTheSettingsMenuOffers)
     clickOn (window, button);
     auto* menu = waitForMenu();
     ASSERT_NE (menu, nullptr);
-    const auto items = menuItemTexts (*menu).joinIntoString ("|").toLowerCase();
+    const auto texts = menuItemTexts (*menu);
+    ASSERT_GE (texts.size(), 4) << texts.joinIntoString ("|");
+    const auto items = texts.joinIntoString ("|").toLowerCase();
 
     // The limiter forces its skin: no "Skin" in the menu, so none in the help. What the help
     // names is there.
@@ -197,4 +201,5 @@ TEST_F (TarvoEditorHelpTexts, TheSettingsHelpNamesOnlyWhatTheSettingsMenuOffers)
         if (help.contains (named))
             EXPECT_TRUE (items.contains (item)) << named << " in " << items;
     dismissMenus();
+    window.removeChildComponent (editor.get());
 }
