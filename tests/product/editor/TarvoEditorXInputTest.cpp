@@ -1,6 +1,7 @@
 // Faults met by using the limiter's editor as a user does: in a real window on the X display,
 // driven with real X input (XTEST), and judged by what the X screen shows or what the editor did.
 #include "tests/product/editor/EditorOnScreen.h"
+#include "tests/support/PictureChecks.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/PresetIndex.h"
 #include "tests/support/ScopedPalette.h"
@@ -52,16 +53,7 @@ bool showsMore (const juce::Image& now, const juce::Image& resting)
 {
     constexpr int farLevels = 48;
     constexpr int outlinePixels = 8;
-    int far = 0;
-    for (int y = 0; y < now.getHeight() && y < resting.getHeight(); ++y)
-        for (int x = 0; x < now.getWidth() && x < resting.getWidth(); ++x)
-        {
-            const auto a = now.getPixelAt (x, y), b = resting.getPixelAt (x, y);
-            if (std::abs (a.getRed() - b.getRed()) > farLevels || std::abs (a.getGreen() - b.getGreen()) > farLevels
-                || std::abs (a.getBlue() - b.getBlue()) > farLevels)
-                ++far;
-        }
-    return far >= outlinePixels;
+    return pixelsDiffering (now, resting, now.getBounds(), farLevels) >= outlinePixels;
 }
 } // namespace
 
@@ -247,19 +239,7 @@ void clickInMenu (EditorOnScreen& view, juce::Point<int> p)
 /** The item of an open menu window titled `text`, on the screen. */
 juce::Rectangle<int> menuItemOnScreen (juce::Component& menuWindow, const juce::String& text)
 {
-    juce::Rectangle<int> found;
-    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* handler = child->getAccessibilityHandler();
-                handler != nullptr && handler->getTitle() == text && child->getHeight() > 0)
-                found = child->getScreenBounds();
-            find (*child);
-        }
-    };
-    find (menuWindow);
-    return found;
+    return menuItemArea (menuWindow, text) + menuWindow.getScreenPosition();
 }
 } // namespace
 
