@@ -193,8 +193,8 @@ TEST_F (TarvoEditorXInput, PictureOfTheBypassChipToggledFromItsRightEnd)
     };
     const auto off = view.grab (footer);
 
-    // Its rightmost pixel column, under the window's corner resizer.
-    view.clickOnScreen (view.onScreen (juce::Point<int> (pixels.getRight() - 1, pixels.getCentreY())));
+    // Near its right end, under the window's corner resizer (808, 591 in the 820 x 600 window).
+    view.clickOnScreen (view.onScreen (juce::Point<int> (pixels.getRight() - 4, pixels.getBottom() - 5)));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return processor.getBypassParameter()->getValue() >= 0.5f; }));
     view.settleAnimations();
     view.waitUntilStill();
