@@ -103,11 +103,7 @@ DrawnText drawHelp (tarvo::TarvoEditor& editor, const juce::String& text, float 
 
 struct TarvoEditorHelpTexts : ::testing::Test
 {
-    struct Clean
-    {
-        Clean() { clearUserFolders(); }
-        ~Clean() { clearUserFolders(); }
-    } clean;
+    EmptyUserFolders emptyFolders; // before the processor scans them
     ScopedPalette palette;
     tarvo::TarvoProcessor processor;
 };

@@ -17,12 +17,7 @@ using namespace halvex::test;
 
 struct TarvoEditorXInput : ::testing::Test
 {
-    // Empty user folders before the processor scans them, and again afterwards.
-    struct Clean
-    {
-        Clean() { clearUserFolders(); }
-        ~Clean() { clearUserFolders(); }
-    } clean;
+    EmptyUserFolders emptyFolders; // before the processor scans them
     ScopedPalette palette;
     tarvo::TarvoProcessor processor;
 };
@@ -241,6 +236,19 @@ juce::Rectangle<int> menuItemOnScreen (juce::Component& menuWindow, const juce::
 {
     return menuItemArea (menuWindow, text) + menuWindow.getScreenPosition();
 }
+
+/** Opens the browser, then its actions menu, and chooses the item titled `text`, all with real
+    clicks; false when something on the way did not show. */
+bool chooseBrowserAction (EditorOnScreen& view, const juce::String& text)
+{
+    auto* browser = openBrowser (view);
+    auto* menu = browser != nullptr ? openActionsMenu (view, *browser) : nullptr;
+    const auto item = menu != nullptr ? menuItemOnScreen (*menu, text) : juce::Rectangle<int>();
+    if (item.isEmpty())
+        return false;
+    clickInMenu (view, item.getCentre());
+    return true;
+}
 } // namespace
 
 TEST_F (TarvoEditorXInput, AfterTheActionsMenuClosesWithoutAChoiceEscapeStillClosesTheBrowser)
@@ -289,15 +297,10 @@ TEST_F (TarvoEditorXInput, AfterAChoiceInTheActionsMenuTheArrowsAndReturnStillWo
     view.focusWindow();
     auto& header = view.editor->header;
 
-    auto* browser = openBrowser (view);
-    ASSERT_NE (browser, nullptr);
-    auto* menu = openActionsMenu (view, *browser);
-    ASSERT_NE (menu, nullptr);
-    const auto item = menuItemOnScreen (*menu, "Add \"Punchy Drums\" to favourites");
-    ASSERT_FALSE (item.isEmpty());
-    clickInMenu (view, item.getCentre());
+    ASSERT_TRUE (chooseBrowserAction (view, "Add \"Punchy Drums\" to favourites"));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return presets.isFavourite (presets.currentIndex); }));
-    ASSERT_NE (header.browser, nullptr);
+    auto* browser = header.browser.get();
+    ASSERT_NE (browser, nullptr);
 
     const auto selectedBefore = browser->selectedPreset;
     view.tapKey ("Down");
@@ -328,13 +331,7 @@ TEST_F (TarvoEditorXInput, AfterDeletingTheLoadedPresetTheHeaderMarksItEditedAnd
     const auto before = view.grab (fieldArea);
 
     // Delete it from the browser's actions menu, with real clicks.
-    auto* browser = openBrowser (view);
-    ASSERT_NE (browser, nullptr);
-    auto* menu = openActionsMenu (view, *browser);
-    ASSERT_NE (menu, nullptr);
-    const auto item = menuItemOnScreen (*menu, "Delete \"Beta\" (to Recycle Bin)");
-    ASSERT_FALSE (item.isEmpty());
-    clickInMenu (view, item.getCentre());
+    ASSERT_TRUE (chooseBrowserAction (view, "Delete \"Beta\" (to Recycle Bin)"));
     const auto file = presetsFolder().getChildFile ("Beta.varnelpreset");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! file.exists(); }));
 
