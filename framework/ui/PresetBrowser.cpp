@@ -377,8 +377,23 @@ void PresetBrowser::showActionsMenu()
             return;
 
         safe->menuOpen = false;
+        safe->takeKeyboardBack();
         safe->runAction (result, index, entryName);
     });
+}
+
+void PresetBrowser::takeKeyboardBack()
+{
+    if (! searchBox->isShowing())
+        return;
+
+    // A click into the menu gives its window the system's keyboard focus, and closing it may hand
+    // the focus to no window of ours (a display without a window manager does that, some hosts
+    // too): the browser asks for it back instead of waiting to be given it.
+    if (auto* peer = getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+
+    searchBox->grabKeyboardFocus();
 }
 
 void PresetBrowser::runAction (int actionId, int presetIndex, const juce::String& entryName)

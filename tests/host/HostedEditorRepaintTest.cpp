@@ -2,7 +2,7 @@
 // to repaint areas it never asked for (Expose events, as when a window over it moves away). Either
 // way the window must show what painting all of it shows.
 #include "tests/host/HostedBundle.h"
-#include "tests/host/XInput.h"
+#include "tests/support/XInput.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"

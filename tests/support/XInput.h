@@ -1,9 +1,11 @@
 #pragma once
 
-// Input (and exposure) as the X server delivers it, for driving a hosted editor that lives in the plug-in's own
-// JUCE copy (the host can't reach its components). Events are synthesised with the XTEST extension
-// on the test's display, so they reach whichever window lies under the pointer, exactly as a user's
-// would. This header and its source keep X11's headers away from JUCE's translation units.
+// Input (and exposure) as the X server delivers it, for driving an editor in a real window: a
+// hosted one that lives in the plug-in's own JUCE copy (the host can't reach its components), or
+// one of the test's own whose input, focus and repaint faults only real X events show. Events are
+// synthesised with the XTEST extension on the test's display, so they reach whichever window lies
+// under the pointer (or holds the keyboard focus), exactly as a user's would. This header and its
+// source keep X11's headers away from JUCE's translation units.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +15,10 @@ namespace halvex::test::xinput
 {
 /** True when the display opens and offers XTEST. */
 bool isAvailable();
+
+/** Waits until the server has handled every request sent so far (the events they make are then
+    on their way to the windows' clients). */
+void sync();
 
 /** Moves the pointer to a point of the screen (pixels). */
 void moveTo (int x, int y);

@@ -1,4 +1,4 @@
-#include "tests/host/XInput.h"
+#include "tests/support/XInput.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +28,8 @@ namespace
         flush();
     }
 } // namespace
+
+void sync() { flush(); }
 
 bool isAvailable()
 {
