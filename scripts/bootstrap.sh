@@ -12,18 +12,10 @@ packages=(
     xvfb xauth x11-utils patch clang-format
 )
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
-if [ "${#missing[@]}" -gt 0 ]; then
-    "${sudo_cmd[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+source scripts/lib/packages.sh
+npm_packages=()
+command -v npm >/dev/null 2>&1 || npm_packages=(nodejs npm)
+install_missing_packages "${packages[@]}" "${npm_packages[@]}"
 
 # Embedded fonts come pinned from the npm registry (package.json and its lock file).
 if [ -f package-lock.json ]; then

@@ -152,11 +152,12 @@ std::optional<float> readTypedNumber (const juce::String& text)
     const auto kept =
         trimmed.replaceCharacter (minusSign, '-').retainCharacters ("0123456789.,-+eE").replaceCharacter (',', '.');
 
-    // JUCE's reader leaves the pointer where it started when there is no number to read.
+    // A number was read only when what the reader stepped over holds a digit: JUCE's MinGW reader
+    // (the Windows build) steps over a lone sign and answers 0, where the others read nothing.
     const auto start = kept.getCharPointer();
     auto end = start;
     const auto value = juce::CharacterFunctions::readDoubleValue (end);
-    if (end != start)
+    if (juce::String (start, end).containsAnyOf ("0123456789"))
     {
         if (std::abs (value) > (double) std::numeric_limits<float>::max())
             return std::copysign (infinity, (float) value);

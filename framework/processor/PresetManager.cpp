@@ -332,11 +332,34 @@ void PresetManager::stepPreset (int delta)
 
     if (currentIndex < 0)
     {
-        loadPresetAt (delta <= 0 ? n - 1 : 0);
+        // A loaded preset without an entry steps from where it stood; Init and Default from the ends.
+        if (const auto gap = positionOfMissingPreset(); gap >= 0)
+            loadPresetAt (delta <= 0 ? (gap - 1 + n) % n : gap % n);
+        else
+            loadPresetAt (delta <= 0 ? n - 1 : 0);
         return;
     }
 
     loadPresetAt (((currentIndex + delta) % n + n) % n);
+}
+
+int PresetManager::positionOfMissingPreset() const
+{
+    const auto name = getLoadedPresetName();
+    if (name == initName || name == defaultName
+        || std::any_of (entries.begin(), entries.end(), [&name] (const Entry& e) { return e.name == name; }))
+        return -1;
+
+    // The first user entry whose file sorts after the loaded preset's would-be file, in the
+    // catalogue's order (by path, letter case folded).
+    const auto path = getUserPresetsFolder().getChildFile (name + presetFile::extension).getFullPathName();
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        const auto& entry = entries[(size_t) i];
+        if (! entry.isFactory && entry.file.getFullPathName().compareIgnoreCase (path) > 0)
+            return i;
+    }
+    return (int) entries.size();
 }
 
 //==============================================================================
@@ -505,6 +528,7 @@ void PresetManager::loadExpectedValues (const juce::String& name)
     expectedName = name;
     expectedValues.clear();
     expectedValid = false;
+    loadedPresetMissing = false;
 
     if (name == initName)
     {
@@ -519,6 +543,9 @@ void PresetManager::loadExpectedValues (const juce::String& name)
         expectedValid = true;
         return;
     }
+
+    loadedPresetMissing =
+        std::none_of (entries.begin(), entries.end(), [&name] (const Entry& entry) { return entry.name == name; });
 
     for (const auto& entry : entries)
     {
@@ -547,6 +574,8 @@ bool PresetManager::isPresetEdited()
     const auto name = getLoadedPresetName();
     if (name != expectedName || ! expectedValid)
         loadExpectedValues (name);
+    if (loadedPresetMissing)
+        return true;
     if (! expectedValid)
         return false;
 

@@ -54,7 +54,9 @@ public:
     void loadInitPreset();
     /** Loads the loaded preset again by its name; "Init" and "Default" always mean those states. */
     void revertPreset();
-    /** Loads the previous (negative) or next (positive) catalogue entry, wrapping around. */
+    /** Loads the previous (negative) or next (positive) catalogue entry, wrapping around. When the
+        loaded preset has no entry (deleted, renamed elsewhere), the step goes from where its file
+        would sort among the user presets; after Init or Default, from the catalogue's ends. */
     void stepPreset (int delta);
     /** Saves the current settings as a user preset and makes it the loaded preset. False when
         the name holds nothing usable as a file name or the write fails. */
@@ -78,7 +80,9 @@ public:
     /** "presetName" of the state; "Default" when absent. */
     juce::String getLoadedPresetName() const;
     /** True when the settings differ from the loaded preset's values by more than 0.0005
-        (normalised). Reads files only after the loaded name changes or the cache is dropped. */
+        (normalised), and when the loaded preset has no entry in the catalogue (deleted or renamed
+        since it was loaded): nothing on disk holds these settings under that name, so Save would
+        write them back. Reads files only after the loaded name changes or the cache is dropped. */
     bool isPresetEdited();
 
     /** Catalogue indexes whose name, category and description hold every token of the query. */
@@ -107,6 +111,7 @@ public:
     juce::String productName;
     juce::String expectedName;
     bool expectedValid = false;
+    bool loadedPresetMissing = false; ///< no entry bears `expectedName` (not Init or Default)
     std::map<juce::String, float> expectedValues;
     std::vector<FactoryPreset> factoryPresets;
     std::vector<Entry> entries;
@@ -121,6 +126,7 @@ private:
     void setCurrentPreset (int index, const Entry& entry);
     void applyDefaultPresetFile();
     void loadExpectedValues (const juce::String& name);
+    int positionOfMissingPreset() const;
     void fillExpectedValues (const juce::ValueTree& snapshot);
     void setLoadedName (const juce::String& name);
     std::optional<juce::File> presetFileFor (const juce::String& typedName) const;

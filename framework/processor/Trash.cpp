@@ -2,6 +2,7 @@
 
 namespace varnel
 {
+#if JUCE_LINUX || JUCE_BSD
 namespace
 {
     constexpr int maximumNameAttempts = 10000;
@@ -29,6 +30,7 @@ namespace
         return encoded;
     }
 } // namespace
+#endif
 
 juce::File getTrashFolder()
 {

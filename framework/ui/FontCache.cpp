@@ -1,5 +1,7 @@
 #include "framework/ui/FontCache.h"
 
+#include "framework/ui/FileGeometryTypeface.h"
+
 #include <VarnelBinaryData.h>
 
 namespace varnel
@@ -48,7 +50,9 @@ juce::Typeface::Ptr FontCache::getTypeface (Face face)
     {
         const auto file = embeddedFileFor (face);
         if (file.data != nullptr && file.size > 0)
-            slot = juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size);
+            slot = FileGeometryTypeface::forEmbeddedFont (juce::Typeface::createSystemTypefaceFor (file.data,
+                                                                                                   (size_t) file.size),
+                                                          file.data, (size_t) file.size);
     }
 
     return slot;

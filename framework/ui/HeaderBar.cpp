@@ -156,7 +156,9 @@ HeaderBar::HeaderBar (VarnelProcessor& processorToUse, const juce::String& short
       saveButton (saveIcon(), "Save: store the current settings as a user preset"), undoButton (undoIcon(), "Undo"),
       redoButton (redoIcon(), "Redo"), chipA ("A", nullptr, nullptr), chipB ("B", nullptr, nullptr),
       copyButton (copyIcon(), "Copy A to B (or B to A)"),
-      settingsButton (settingsIcon(), "Settings: interface size, skin and default preset")
+      // The menu offers skins only while no product forces its own.
+      settingsButton (settingsIcon(), skinOverride().forced ? "Settings: interface size and default preset"
+                                                            : "Settings: interface size, skin and default preset")
 {
     for (auto* child : std::initializer_list<juce::Component*> { presetField.get(), &prevButton, &nextButton,
                                                                  &saveButton, &undoButton, &redoButton, &chipA, &chipB,

@@ -3,6 +3,7 @@
 #include "framework/processor/VarnelProcessor.h"
 #include "framework/ui/DisplayCase.h"
 #include "framework/ui/DrawingOps.h"
+#include "framework/ui/FileManager.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Help.h"
 #include "framework/ui/Palette.h"
@@ -255,16 +256,7 @@ PresetBrowser::~PresetBrowser()
     defaultKey.reset();
 }
 
-bool PresetBrowser::openFolderWithSystem (const juce::File& folder)
-{
-#if JUCE_LINUX || JUCE_BSD
-    // The path goes to xdg-open as one argument, never through a shell.
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0);
-#else
-    return folder.startAsProcess();
-#endif
-}
+bool PresetBrowser::openFolderWithSystem (const juce::File& folder) { return showFolderInFileManager (folder); }
 
 //==============================================================================
 bool PresetBrowser::isPresetRow (int row) const
@@ -385,8 +377,23 @@ void PresetBrowser::showActionsMenu()
             return;
 
         safe->menuOpen = false;
+        safe->takeKeyboardBack();
         safe->runAction (result, index, entryName);
     });
+}
+
+void PresetBrowser::takeKeyboardBack()
+{
+    if (! searchBox->isShowing())
+        return;
+
+    // A click into the menu gives its window the system's keyboard focus, and closing it may hand
+    // the focus to no window of ours (a display without a window manager does that, some hosts
+    // too): the browser asks for it back instead of waiting to be given it.
+    if (auto* peer = getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+
+    searchBox->grabKeyboardFocus();
 }
 
 void PresetBrowser::runAction (int actionId, int presetIndex, const juce::String& entryName)

@@ -137,6 +137,9 @@ private:
     void selectRow (int row);
     void loadSelected();
     void runAction (int actionId, int presetIndex, const juce::String& presetName);
+    /** After the actions menu: the search box takes the keyboard again, the window first when the
+        menu left the system's focus elsewhere. */
+    void takeKeyboardBack();
     void paintHeading (juce::Graphics& g, const PresetManager::BrowserRow& row, int width, int height);
     void paintPreset (juce::Graphics& g, const PresetManager::BrowserRow& row, int rowNumber, int width, int height);
 

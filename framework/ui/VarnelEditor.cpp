@@ -217,6 +217,22 @@ void VarnelEditor::Constrainer::checkBounds (juce::Rectangle<int>& bounds, const
 }
 
 //==============================================================================
+VarnelEditor::CornerResizer::CornerResizer (VarnelEditor& editor, juce::ComponentBoundsConstrainer& constrainer)
+    : juce::ResizableCornerComponent (&editor, &constrainer), owner (editor)
+{}
+
+bool VarnelEditor::CornerResizer::hitTest (int x, int y)
+{
+    if (! juce::ResizableCornerComponent::hitTest (x, y))
+        return false;
+
+    auto& content = owner.content;
+    const auto* below =
+        content.getComponentAt (content.getLocalPoint (this, juce::Point<float> ((float) x, (float) y)));
+    return below == nullptr || below == &content || below == &owner.footer;
+}
+
+//==============================================================================
 VarnelEditor::VarnelEditor (VarnelProcessor& processorToEdit, const juce::String& productName, Accent productAccent,
                             int designWidth, int designHeight)
     : juce::AudioProcessorEditor (processorToEdit), processor (processorToEdit), baseWidth (designWidth),
@@ -386,7 +402,11 @@ void VarnelEditor::finishSetup()
     constrainer.isCornerDrag = [this]
     { return resizableCorner != nullptr && resizableCorner->isMouseButtonDown (false); };
     setConstrainer (&constrainer);
-    setResizable (true, true);
+    // The host may resize; the corner resizer is our own (JUCE positions and shows it like its own).
+    setResizable (true, false);
+    resizableCorner = std::make_unique<CornerResizer> (*this, constrainer);
+    addChildComponent (*resizableCorner);
+    resizableCorner->setAlwaysOnTop (true);
 
     content.setSize (baseWidth, baseHeight);
 

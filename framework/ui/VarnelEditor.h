@@ -89,6 +89,20 @@ public:
         std::function<bool()> isCornerDrag; ///< true while the corner resizer is being dragged
     };
 
+    /** JUCE's bottom-right corner resizer, except over a control: it lies above the content, and
+        the footer's rightmost chip reaches under it, so a click there belongs to whatever control
+        lies below. Where only the content or the footer's background lies below, it resizes. */
+    class CornerResizer : public juce::ResizableCornerComponent
+    {
+    public:
+        CornerResizer (VarnelEditor& editor, juce::ComponentBoundsConstrainer& constrainer);
+
+        bool hitTest (int x, int y) override;
+
+    private:
+        VarnelEditor& owner;
+    };
+
     /** Builds the shell for `processor`; `productName` is the product's short name for the header,
         `accent` its accent colours and baseWidth x baseHeight its design size. The editor has no size
         until finishSetup. */

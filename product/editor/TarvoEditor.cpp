@@ -15,6 +15,8 @@ namespace
 
     const char* const stripHelp = "Output: bars = sample peak, number = highest true peak in dBTP (4x oversampled), "
                                   "held. Click to reset";
+    // What the settings menu holds with the limiter's extras (the limiter forces its skin).
+    const char* const settingsHelp = "Settings: interface size, plate colour, loudness line and default preset";
 } // namespace
 
 varnel::tessel::Finish readFinish (const juce::ValueTree& state) { return varnel::tessel::finishFromState (state); }
@@ -49,6 +51,7 @@ TarvoEditor::TarvoEditor (TarvoProcessor& processorToEdit)
     strip.getFinish = [this] { return currentFinish(); };
     plate.onLayout = [this] { updateScreenCutouts(); };
     header.settingsMenuExtras = [this] (juce::PopupMenu& menu) { addSettingsMenuItems (menu); };
+    varnel::setHelp (header.settingsButton, settingsHelp);
 
     finishSetup();
 }

@@ -2,6 +2,7 @@
 
 #include "framework/ui/Help.h"
 #include "framework/ui/WheelMappings.h"
+#include "framework/ui/tessel/PlateRenderer.h"
 #include "framework/ui/tessel/ValueText.h"
 #include "product/engine/TarvoProcessor.h"
 
@@ -79,12 +80,10 @@ namespace
         "Negative values (down to -12 dB) trim a mix that arrives too hot";
     const char* const ceilingHelp =
         "Ceiling: the output never goes above this level. -1 dBTP is safe for streaming. Drag the dashed line too";
+    // The footer shows two lines: the details of the Style factors and the slow-down are in the README.
     const char* const releaseHelp =
-        "Release: how fast gain reduction recovers. Shorter = louder, may distort. The Style scales it (Punchy x0.5, "
-        "Loud x0.4, Safe x2), and under long, deep limiting it slows down by itself (up to x3.4 in Transparent, x4 in "
-        "Safe, x2.5 in Loud, x1.9 in Punchy). All the way down = Auto release: about 60 ms after short peaks, up to "
-        "about 0.8 s under sustained limiting in Transparent (scaled the same way: Punchy 30-400 ms, Loud 24-320 ms, "
-        "Safe 0.12-1.6 s)";
+        "Release: how fast gain reduction recovers (shorter = louder, may distort); the Style scales it, long "
+        "limiting slows it. All the way down = Auto: 60 ms after short peaks, up to 0.8 s sustained";
     const char* const lookaheadHelp = "Lookahead: longer = smoother, shorter = punchier (adds latency; changed while "
                                       "playing, the sound dips out for a few ms)";
     const char* const ditherHelp =
@@ -225,12 +224,15 @@ bool TarvoPlate::hitTest (int x, int y) { return panel.contains (x, y); }
 
 void TarvoPlate::paint (juce::Graphics& g)
 {
-    // The plate spans the whole screen but draws only its panel; the screen's frames repaint
-    // around the panel, and rarely reach it.
-    if (! g.clipRegionIntersects (panel))
+    // The plate spans the whole screen but draws only its panel and the shadows around it (the
+    // plate image's bleed, placed to a device pixel). The screen's frames repaint around the
+    // panel: those that reach the shadows must draw them again.
+    if (! g.clipRegionIntersects (panel.expanded (varnel::tessel::plate::bleedPixels + 1)))
         return;
 
     plateCache.draw (g, *this, panel, finish(), textureSeed);
+    if (! g.clipRegionIntersects (panel)) // the captions and the divider lie on the panel
+        return;
 
     const auto px = (float) panel.getX();
     const auto py = (float) panel.getY();

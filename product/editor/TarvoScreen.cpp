@@ -106,7 +106,7 @@ namespace
                                      "loudness range. Click to start measuring again";
     const char* const screenHelp =
         "Peaks: input grey, output pearl, cut peaks lit, gain reduction from the top, short-term loudness dashed "
-        "(its LUFS scale shows while you hover). GR readout: deepest reduction, held 1.5 s, click to reset";
+        "(LUFS scale on hover). GR readout: deepest reduction, held 1.5 s, click to reset";
 
     /** The height of the peak scale's 33 dB (never below one unit, so that it stays invertible). */
     float peakSpan (float height) noexcept { return juce::jmax (1.0f, height - TarvoScreen::peakSpanInset); }

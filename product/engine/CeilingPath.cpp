@@ -1,6 +1,6 @@
 #include "product/engine/CeilingPath.h"
 
-#include "product/engine/Float4.h"
+#include "product/engine/OversampledPeaks.h"
 
 #include <juce_core/juce_core.h>
 
@@ -66,48 +66,6 @@ void CeilingPath::process (float* const* channels, int numChannels, int n) noexc
 void CeilingPath::measureInputPeaks (const float* const* oversampled, int numChannels, int n, int shift,
                                      float* inputPeak) const noexcept
 {
-    // The largest of a set of magnitudes does not depend on the order they are compared in, and
-    // rounding keeps the order of positive products, so the largest product is the product of the
-    // largest magnitude.
-    const auto perHostSample = 1 << shift;
-    constexpr int lanes = 4;
-
-    if (perHostSample < lanes)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            auto peak = 0.0f;
-            for (int ch = 0; ch < numChannels; ++ch)
-                for (int k = 0; k < perHostSample; ++k)
-                    peak = std::max (peak, std::abs (oversampled[ch][(i << shift) + k]));
-            inputPeak[i] = peak * ceilingGain[(size_t) i];
-        }
-        return;
-    }
-
-    auto largestOf = [&] (int i)
-    {
-        auto peaks = Float4::expand (0.0f);
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int k = 0; k < perHostSample; k += lanes)
-                peaks = Float4::max (peaks, Float4::abs (loadFloat4 (oversampled[ch] + (i << shift) + k)));
-        return peaks;
-    };
-
-    int i = 0;
-#if JUCE_USE_SSE_INTRINSICS
-    // Four host samples at a time: transposed, the lanes of the four maxima become the four peaks.
-    for (; i + lanes <= n; i += lanes)
-    {
-        auto a = largestOf (i).value, b = largestOf (i + 1).value, c = largestOf (i + 2).value,
-             d = largestOf (i + 3).value;
-        _MM_TRANSPOSE4_PS (a, b, c, d);
-        const auto peaks = _mm_max_ps (_mm_max_ps (a, b), _mm_max_ps (c, d));
-        _mm_storeu_ps (inputPeak + i, _mm_mul_ps (peaks, _mm_loadu_ps (ceilingGain.data() + i)));
-    }
-#endif
-
-    for (; i < n; ++i)
-        inputPeak[i] = maxLane (largestOf (i)) * ceilingGain[(size_t) i];
+    largestPerHostSample (oversampled, numChannels, n, shift, ceilingGain.data(), inputPeak);
 }
 } // namespace tarvo

@@ -221,7 +221,7 @@ void TarvoProcessor::prepareDsp (double newSampleRate, int maximumBlockSize)
     c.mainLimiter.prepare (engineSampleRate, maxBlockSize, settings.link);
     c.catchStage.prepare (engineSampleRate, maxBlockSize);
     c.fade.prepare (engineSampleRate);
-    c.meterFeed.prepare (engineSampleRate);
+    c.meterFeed.prepare (engineSampleRate, maxBlockSize);
     loudnessMeter.prepare (engineSampleRate);
 
     const auto block = (size_t) maxBlockSize;
@@ -423,7 +423,8 @@ void TarvoProcessor::finishChunk (juce::AudioBuffer<float>& chunk, int numChanne
         c.output.process (ch, chunk.getReadPointer (ch), c.ceilingPath.getDelayedCeilingGains(), c.fadeGains.data(),
                           chunk.getWritePointer (ch), n, settings.ditherIndex, settings.noiseShaping, engineSampleRate);
 
-    c.meterFeed.push (chunk, numChannels, c.inputPeak.data(), c.reductionDb.data(), shortTermLufs, meterFifo);
+    c.meterFeed.push (chunk, numChannels, c.inputPeak.data(), c.reductionDb.data(), shortTermLufs,
+                      c.oversampler.getFactorIndex(), meterFifo);
     MeterFeed::publishGainReduction (deepestReductionDb, gainReductionDb, gainReductionHoldDb);
     loudnessMeter.process (chunk);
 }

@@ -8,9 +8,15 @@ juce::File getBuiltBundle() { return juce::File (HALVEX_VST3_BINARY_DIR).getPare
 
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate, int blockSize)
 {
+    // JUCE 7.0.5 hosts a Windows VST3 by the DLL inside its bundle, a Linux one by the bundle folder.
+#if JUCE_WINDOWS
+    const auto file = juce::File (HALVEX_VST3_BINARY_DIR).getChildFile ("Halvex Limiter.vst3");
+#else
+    const auto file = getBuiltBundle();
+#endif
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, getBuiltBundle().getFullPathName());
+    format.findAllTypesForFile (found, file.getFullPathName());
     if (found.isEmpty())
         return nullptr;
 
@@ -72,5 +78,25 @@ int latencyOnceChangedFrom (juce::AudioPluginInstance& plugin, int previous)
 {
     pumpMessagesUntil ([&] { return plugin.getLatencySamples() != previous; });
     return plugin.getLatencySamples();
+}
+
+void playInRealTime (juce::AudioPluginInstance& plugin, Band& band, double seconds, int blockSize)
+{
+    constexpr int mostBlocksAtOnce = 8;
+    constexpr int loopMs = 5;
+    const auto sampleRate = plugin.getSampleRate();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (juce::int64 played = 0; played < (juce::int64) (seconds * sampleRate);)
+    {
+        const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - start) * 0.001 * sampleRate);
+        for (int blocks = 0; played < due && blocks < mostBlocksAtOnce; ++blocks, played += blockSize)
+        {
+            band.fill (buffer);
+            plugin.processBlock (buffer, midi);
+        }
+        pumpMessages (loopMs);
+    }
 }
 } // namespace halvex::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/BandSignal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -33,4 +35,9 @@ int settledLatency (juce::AudioPluginInstance& plugin, int expected);
 
 /** The plug-in's latency once it differs from `previous`, with the message loop run as above. */
 int latencyOnceChangedFrom (juce::AudioPluginInstance& plugin, int previous);
+
+/** Plays `seconds` of the band through the prepared plug-in in blocks of `blockSize` at real-time
+    pace, on this thread between short runs of the message loop: a host's audio beside its display,
+    and when this returns the music has stopped. */
+void playInRealTime (juce::AudioPluginInstance& plugin, Band& band, double seconds, int blockSize);
 } // namespace halvex::test

@@ -3,7 +3,7 @@
 // window and reads the results where a host reads them: its parameters, its state block and the
 // preset files in the temporary home. Every wait is for a condition, never for a time.
 #include "tests/host/HostedBundle.h"
-#include "tests/host/XInput.h"
+#include "tests/support/XInput.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/Pictures.h"

@@ -1,5 +1,6 @@
 // Loads the built VST3 bundle the way a host does, with this program's own copy of JUCE.
 
+#include "tests/host/FactoryChecks.h"
 #include "tests/host/HostedBundle.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@ namespace
 using halvex::test::findHostedParameter;
 
 const juce::File bundle = halvex::test::getBuiltBundle();
-
-juce::String bytesToHex (const char* bytes, int count)
-{
-    juce::String hex;
-    for (int i = 0; i < count; ++i)
-        hex << juce::String::toHexString ((int) (unsigned char) bytes[i]).paddedLeft ('0', 2).toUpperCase();
-    return hex;
-}
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
@@ -63,39 +56,8 @@ TEST (HostedFactory, ReportsVendorClassesVersionCategoriesAndIds)
     {
         auto* factory = getFactory();
         ASSERT_NE (factory, nullptr);
-
-        Steinberg::PFactoryInfo info {};
-        ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
-        EXPECT_STREQ (info.vendor, "Fenwar");
-        EXPECT_STREQ (info.url, "");
-        EXPECT_STREQ (info.email, "");
-        EXPECT_EQ (info.flags, Steinberg::PFactoryInfo::kUnicode);
-
-        ASSERT_EQ (factory->countClasses(), 2);
-
-        Steinberg::IPluginFactory2* factory2 = nullptr;
-        ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, (void**) &factory2), Steinberg::kResultOk);
-
-        const char* expectedCategories[] = { "Audio Module Class", "Component Controller Class" };
-        const char* expectedIds[] = { "ABCDEF019182FAEB56726E6C56747276", "ABCDEF011234ABCD56726E6C56747276" };
-
-        for (int i = 0; i < 2; ++i)
-        {
-            Steinberg::PClassInfo2 classInfo {};
-            ASSERT_EQ (factory2->getClassInfo2 (i, &classInfo), Steinberg::kResultOk);
-            EXPECT_STREQ (classInfo.name, "Halvex Limiter");
-            EXPECT_STREQ (classInfo.category, expectedCategories[i]);
-            EXPECT_STREQ (classInfo.subCategories, "Fx|Fx|Dynamics|Mastering");
-            EXPECT_STREQ (classInfo.version, "1.0.12");
-            EXPECT_STREQ (classInfo.vendor, "Fenwar");
-            // The wrapper reports the SDK it was built with.
-            EXPECT_TRUE (juce::String (classInfo.sdkVersion).startsWith ("VST 3.")) << classInfo.sdkVersion;
-            EXPECT_EQ (classInfo.cardinality, Steinberg::PClassInfo::kManyInstances);
-            EXPECT_EQ (classInfo.classFlags, 0u);
-            EXPECT_EQ (bytesToHex (classInfo.cid, 16), expectedIds[i]);
-        }
-
-        factory2->release();
+        halvex::test::expectLimiterFactory (*factory,
+                                            { "ABCDEF019182FAEB56726E6C56747276", "ABCDEF011234ABCD56726E6C56747276" });
         factory->release();
     }
 

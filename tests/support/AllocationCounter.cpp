@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace
 {
 // Plain zero-initialised thread locals: no dynamic initialisation, safe inside operator new.
@@ -30,7 +34,12 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment, bool throwO
 
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
+#if defined(_WIN32)
+    // The Windows C runtime has no aligned_alloc; its aligned blocks go back through _aligned_free.
+    if (void* p = _aligned_malloc (rounded, align))
+#else
     if (void* p = std::aligned_alloc (align, rounded))
+#endif
         return p;
 
     if (throwOnFailure)
@@ -45,6 +54,19 @@ void release (void* p) noexcept
     if (armedCounters > 0)
         ++deallocationCount;
     std::free (p);
+}
+
+void releaseAligned (void* p) noexcept
+{
+#if defined(_WIN32)
+    if (p == nullptr)
+        return;
+    if (armedCounters > 0)
+        ++deallocationCount;
+    _aligned_free (p);
+#else
+    release (p);
+#endif
 }
 } // namespace
 
@@ -84,9 +106,9 @@ void operator delete (void* p, std::size_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t) noexcept { release (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }

@@ -16,4 +16,12 @@ juce::File trashFilesFolder();
 /** Removes the preset folders ("Documents/Fenwar") and the trash of the temporary home, so
     that a test starts from no user files even when tests share one process. */
 void clearUserFolders();
+
+/** No user files while it lives: the folders are cleared when it is made and again when it goes.
+    A test fixture declares it before anything that scans them (a processor). */
+struct EmptyUserFolders
+{
+    EmptyUserFolders() { clearUserFolders(); }
+    ~EmptyUserFolders() { clearUserFolders(); }
+};
 } // namespace halvex::test

@@ -94,6 +94,10 @@ bool GlassDropdown::stepBy (int step)
     return true;
 }
 
+void GlassDropdown::focusGained (FocusChangeType) { repaint(); }
+
+void GlassDropdown::focusLost (FocusChangeType) { repaint(); }
+
 void GlassDropdown::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();

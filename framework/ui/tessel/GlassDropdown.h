@@ -40,6 +40,9 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Repaint, so the focus outline comes and goes with the focus. */
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
     void paint (juce::Graphics& g) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 

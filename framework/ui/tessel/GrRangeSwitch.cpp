@@ -120,6 +120,10 @@ bool GrRangeSwitch::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+void GrRangeSwitch::focusGained (FocusChangeType) { repaint(); }
+
+void GrRangeSwitch::focusLost (FocusChangeType) { repaint(); }
+
 void GrRangeSwitch::paint (juce::Graphics& g)
 {
     const auto r = insetHalfPixel (getLocalBounds().toFloat());

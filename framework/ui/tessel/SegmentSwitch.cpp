@@ -120,6 +120,10 @@ bool SegmentSwitch::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void SegmentSwitch::focusGained (FocusChangeType) { repaint(); }
+
+void SegmentSwitch::focusLost (FocusChangeType) { repaint(); }
+
 void SegmentSwitch::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();

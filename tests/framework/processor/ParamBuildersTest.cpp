@@ -95,7 +95,11 @@ TEST (ParamBuilders, TypedTextReadsInfinitiesByTheirSignAndNothingWithoutANumber
         { "NaN dB", std::nullopt },
         { "abc", std::nullopt },
         { "-", std::nullopt },
+        { "+", std::nullopt },
+        { "-.", std::nullopt },
+        { "-e5", std::nullopt },
         { "e5", std::nullopt },
+        { "-.5", -0.5f },
         { "", std::nullopt },
         { utf8 ("\xe2\x88\x92"
                 "3.5 dB"),

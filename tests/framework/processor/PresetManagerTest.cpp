@@ -155,10 +155,10 @@ TEST_F (PresetManagerTest, DeleteMovesTheFileToTheTrashAndDropsItsFavourite)
     EXPECT_EQ (productFolder().getChildFile ("Favourites.txt").loadFileAsString(), "\r\n");
     EXPECT_EQ (indexOf ("Gone"), -1);
 
-    // The loaded preset keeps its name; nothing to compare with, so not edited; Revert loads the default.
+    // The loaded preset keeps its name, marked edited: nothing on disk holds it any more (Save
+    // writes it back). Revert, with nothing to go back to, loads the default.
     EXPECT_EQ (manager().getLoadedPresetName(), "Gone");
-    setPlain (tarvo::ids::gain, 7.0f);
-    EXPECT_FALSE (manager().isPresetEdited());
+    EXPECT_TRUE (manager().isPresetEdited());
     manager().revertPreset();
     EXPECT_EQ (manager().getLoadedPresetName(), "Default");
     EXPECT_NEAR (plain (tarvo::ids::gain), 0.0f, 1e-4f);
@@ -187,6 +187,42 @@ TEST_F (PresetManagerTest, SteppingWrapsAroundTheCatalogue)
     EXPECT_EQ (manager().currentIndex, 0);
     manager().stepPreset (-1);
     EXPECT_EQ (manager().currentIndex, n - 1);
+}
+
+TEST_F (PresetManagerTest, AfterTheLoadedPresetIsDeletedTheStepsGoFromWhereItStood)
+{
+    for (const auto* name : { "Alpha", "beta", "Gamma" })
+        ASSERT_TRUE (manager().saveUserPreset (name, {}));
+
+    struct Case
+    {
+        const char* deleted;
+        int delta;
+        const char* expected;
+    };
+    // Names sort with letter case folded, as the catalogue lists them; past the last user preset
+    // the catalogue wraps to its first (factory) entry.
+    for (const auto& c : { Case { "beta", 1, "Gamma" }, Case { "beta", -1, "Alpha" }, Case { "Gamma", -1, "beta" },
+                           Case { "Alpha", 1, "beta" } })
+    {
+        SCOPED_TRACE (juce::String (c.deleted) + " " + juce::String (c.delta));
+        manager().loadPresetAt (indexOf (c.deleted));
+        ASSERT_TRUE (manager().deleteUserPreset (indexOf (c.deleted)));
+        ASSERT_EQ (manager().currentIndex, -1);
+        manager().stepPreset (c.delta);
+        EXPECT_EQ (manager().getLoadedPresetName(), c.expected);
+        ASSERT_TRUE (manager().saveUserPreset (c.deleted, {})); // back for the next case
+    }
+
+    manager().loadPresetAt (indexOf ("Gamma"));
+    ASSERT_TRUE (manager().deleteUserPreset (indexOf ("Gamma")));
+    manager().stepPreset (1);
+    EXPECT_EQ (manager().currentIndex, 0);
+
+    // Init and Default step from the catalogue's ends, as before.
+    manager().loadInitPreset();
+    manager().stepPreset (1);
+    EXPECT_EQ (manager().currentIndex, 0);
 }
 
 TEST_F (PresetManagerTest, EditedMarkerFollowsChangesAboveTheThreshold)

@@ -12,7 +12,9 @@
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/framework/ui/PresetWindowTest.h"
 #include "tests/support/DesktopHost.h"
+#include "tests/support/PictureChecks.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/ScopedPalette.h"
 #include "tests/support/UserFolders.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,8 @@ struct ContentWindow : DesktopHost
 
 struct HeaderBarTest : PresetWindowTest
 {
+    // The skin override this fixture forces goes back when the test ends (tests may share a process).
+    ScopedPalette keepPalette;
     std::unique_ptr<ContentWindow> window;
     std::unique_ptr<HeaderBar> header;
 
@@ -241,7 +245,8 @@ TEST_F (HeaderBarTest, ControlsCarryTheirHelpTextsAndTitles)
         { &header->chipA, "A/B: switch between two settings to compare them", "A" },
         { &header->chipB, "A/B: switch between two settings to compare them", "B" },
         { &header->copyButton, "Copy A to B (or B to A)", "Copy A to B (or B to A)" },
-        { &header->settingsButton, "Settings: interface size, skin and default preset", "Settings" },
+        // A forced skin leaves the skins out of the settings menu, and so out of its help.
+        { &header->settingsButton, "Settings: interface size and default preset", "Settings" },
     };
     for (const auto& c : cases)
     {
@@ -252,6 +257,10 @@ TEST_F (HeaderBarTest, ControlsCarryTheirHelpTextsAndTitles)
             EXPECT_EQ (c.control->getTitle(), c.title) << c.help;
         }
     }
+
+    useSkin (Skin::studio, false);
+    build();
+    EXPECT_EQ (header->settingsButton.getDescription(), "Settings: interface size, skin and default preset");
 }
 
 TEST_F (HeaderBarTest, TheSettingsMenuListsKindAndVersionSizesTheProductsExtrasAndTheDefaultPreset)
@@ -664,6 +673,9 @@ TEST_F (HeaderBarTest, WithoutAParentTheBrowserDoesNotOpen)
 
 TEST_F (HeaderBarTest, PicturesOfTheHeaderInEverySkinTheOpenBrowserAndTheSettingsMenu)
 {
+    constexpr float scale = 2.0f;
+    const auto at = [] (juce::Rectangle<int> r) { return (r.toFloat() * scale).toNearestInt(); };
+
     for (auto skin : { Skin::instrument, Skin::studio, Skin::blackGlass })
     {
         useSkin (skin, skin == Skin::blackGlass);
@@ -678,31 +690,55 @@ TEST_F (HeaderBarTest, PicturesOfTheHeaderInEverySkinTheOpenBrowserAndTheSetting
                 chip->advanceFrame (start + frame * 0.05);
         settle();
 
-        const auto image = window->createComponentSnapshot ({ 0, 0, width, headerHeight + 8 }, true, 2.0f);
+        const auto image = window->createComponentSnapshot ({ 0, 0, width, headerHeight + 8 }, true, scale);
         EXPECT_TRUE (writePicture (image, juce::String ("header-") + skinName (skin)));
         if (skin == Skin::blackGlass)
         {
             EXPECT_TRUE (header->logoLoaded);
             EXPECT_TRUE (header->logo.isValid());
         }
+
+        // What it shows: the skin's own ground (light only in Instrument); the active slot's chip
+        // unlike the other; the edited marker, which goes when the settings return to the preset.
+        const auto ground = image.getPixelAt (juce::roundToInt (header->undoButton.getX() * scale) - 20, 6);
+        EXPECT_EQ (ground.getBrightness() > 0.6f, skin == Skin::instrument) << ground.toDisplayString (false);
+        EXPECT_GT (colourDistance (meanColour (image, at (header->chipA.getBounds().reduced (6))),
+                                   meanColour (image, at (header->chipB.getBounds().reduced (6)))),
+                   20);
+        const auto field = at (header->presetField->getBounds());
+        presets().revertPreset();
+        header->timerCallback();
+        const auto reverted = window->createComponentSnapshot ({ 0, 0, width, headerHeight + 8 }, true, scale);
+        EXPECT_GT (pixelsDiffering (image, reverted, field), 20) << "the marker";
     }
 
+    // A long name is cut inside the field: its left margin holds no ink.
     presets().saveUserPreset ("A very long preset name that keeps on going", {});
     setGainDb (1.0f);
     header->timerCallback();
     settle();
-    EXPECT_TRUE (
-        writePicture (header->presetField->createComponentSnapshot (header->presetField->getLocalBounds(), true, 3.0f),
-                      "header-field-long-name-blackglass"));
+    auto& field = *header->presetField;
+    const auto longName = field.createComponentSnapshot (field.getLocalBounds(), true, 3.0f);
+    EXPECT_TRUE (writePicture (longName, "header-field-long-name-blackglass"));
+    EXPECT_EQ (pixelsUnlike (longName, { 0, 0, 3 * 8, longName.getHeight() }, longName.getPixelAt (1, 1)), 0);
+    EXPECT_GT (pixelsUnlike (longName, longName.getBounds(), longName.getPixelAt (1, 1)), 200) << "the name";
 
+    // The open browser: its panel under the preset group, the glass around it.
     presets().setFavourite (indexOf ("Loud Master"), true);
     presets().setFavourite (indexOf ("Podcast Voice"), true);
     presets().loadPresetAt (indexOf ("Loud Master"));
     clickOn (*window, *header->presetField);
     ASSERT_NE (header->browser, nullptr);
     settle();
-    EXPECT_TRUE (writePicture (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f),
-                               "header-browser-blackglass"));
+    const auto withBrowser = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (writePicture (withBrowser, "header-browser-blackglass"));
+    const auto panel = header->browser->getBounds();
+    EXPECT_GT (colourDistance (withBrowser.getPixelAt (panel.getCentreX(), panel.getBottom() - 60),
+                               varnel::tessel::glassBlack),
+               6);
+    EXPECT_LE (colourDistance (withBrowser.getPixelAt (panel.getRight() + 60, panel.getCentreY()),
+                               varnel::tessel::glassBlack),
+               2);
 
     clickOn (*window, *header->presetField);
     processor->setUiScale (1.015f);
@@ -717,14 +753,26 @@ TEST_F (HeaderBarTest, PicturesOfTheHeaderInEverySkinTheOpenBrowserAndTheSetting
     openSettingsMenu();
     auto* sizes = openSubmenu ("Interface size");
     ASSERT_NE (sizes, nullptr);
-    EXPECT_TRUE (writePicture (sizes->createComponentSnapshot (sizes->getLocalBounds(), true, 2.0f),
-                               "header-settings-sizes-blackglass"));
+
+    // A ticked item shows its dot at the left, where an unticked one shows none.
+    const auto tickDiffers =
+        [&] (juce::Component& menu, const juce::Image& picture, const char* ticked, const char* plain)
+    {
+        const auto tick = at (menuItemArea (menu, ticked)).withWidth (juce::roundToInt (24 * scale));
+        const auto other = at (menuItemArea (menu, plain)).withWidth (tick.getWidth());
+        return pixelsUnlike (picture, tick, picture.getPixelAt (tick.getX() + 2, tick.getY() + 2))
+               > pixelsUnlike (picture, other, picture.getPixelAt (other.getX() + 2, other.getY() + 2)) + 10;
+    };
+    const auto sizesPicture = sizes->createComponentSnapshot (sizes->getLocalBounds(), true, scale);
+    EXPECT_TRUE (writePicture (sizesPicture, "header-settings-sizes-blackglass"));
+    EXPECT_TRUE (tickDiffers (*sizes, sizesPicture, "100%", "125%")) << "100% ticked at 1.015";
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c != sizes)
         {
-            EXPECT_TRUE (writePicture (c->createComponentSnapshot (c->getLocalBounds(), true, 2.0f),
-                                       "header-settings-menu-blackglass"));
+            const auto menuPicture = c->createComponentSnapshot (c->getLocalBounds(), true, scale);
+            EXPECT_TRUE (writePicture (menuPicture, "header-settings-menu-blackglass"));
+            EXPECT_TRUE (tickDiffers (*c, menuPicture, "Short-term loudness line", "Load Default preset"));
         }
 }
 

@@ -108,6 +108,26 @@ inline juce::StringArray menuItemTexts (juce::Component& menuWindow)
     return texts;
 }
 
+/** Where the item titled `text` lies in the menu window (the window's coordinates); empty when
+    there is none. */
+inline juce::Rectangle<int> menuItemArea (juce::Component& menuWindow, const juce::String& text)
+{
+    std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* handler = child->getAccessibilityHandler();
+                handler != nullptr && handler->getTitle() == text && child->getHeight() > 0)
+                return child;
+            if (auto* found = find (*child))
+                return found;
+        }
+        return nullptr;
+    };
+    auto* item = find (menuWindow);
+    return item != nullptr ? menuWindow.getLocalArea (item, item->getLocalBounds()) : juce::Rectangle<int>();
+}
+
 /** Runs an accessibility action of the item titled `text` in the menu window. */
 inline bool invokeMenuItem (juce::Component& menuWindow, const juce::String& text,
                             juce::AccessibilityActionType action = juce::AccessibilityActionType::press)

@@ -10,6 +10,7 @@
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/TestSkins.h"
 #include "tests/framework/ui/RecordingContext.h"
+#include "tests/support/PictureChecks.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/MouseEvents.h"
@@ -350,6 +351,20 @@ TEST_F (KnobDrawingTest, PicturesOfKnobsInEverySkin)
         EXPECT_TRUE (
             halvex::test::writePicture (sheet.image, juce::String ("knob-") + halvex::test::skinName (s.skin)));
         holder.setLookAndFeel (nullptr);
+
+        // Each cell holds a knob; the minimum and maximum knobs differ (their pointers), and the
+        // disabled one is fainter than its enabled neighbour.
+        const auto cellSize = (s.knobSize.expanded (12).toFloat() * KnobSheet::scale).toNearestInt();
+        const auto cell = [&] (int index)
+        { return cellSize.withPosition ((index % 5) * cellSize.getWidth(), (index / 5) * cellSize.getHeight()); };
+        for (int index = 0; index < 10; ++index)
+            EXPECT_GT (halvex::test::pixelsUnlike (sheet.image, cell (index), background), 500) << "cell " << index;
+        EXPECT_GT (halvex::test::pixelsDiffering (sheet.image.getClippedImage (cell (0)),
+                                                  sheet.image.getClippedImage (cell (4)), cellSize.withZeroOrigin()),
+                   100);
+        const auto contrast = [&] (int index)
+        { return halvex::test::colourDistance (halvex::test::meanColour (sheet.image, cell (index)), background); };
+        EXPECT_LT (contrast (6), contrast (5)) << "disabled: fainter against the background";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/framework/ui/InterfaceDriver.h"
 #include "tests/framework/ui/PresetWindowTest.h"
 #include "tests/support/DesktopHost.h"
+#include "tests/support/PictureChecks.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/UserFolders.h"
 
@@ -599,12 +600,44 @@ TEST_F (PresetBrowserTest, PicturesOfTheOpenBrowserInEverySkin)
         moveMouse (*window, pointInRow (rowTexts().indexOf ("Podcast Voice")));
         settle();
 
-        auto grouped = window->createComponentSnapshot (browserBounds.expanded (8), true, 2.0f);
+        const auto pictureArea = browserBounds.expanded (8);
+        auto grouped = window->createComponentSnapshot (pictureArea, true, 2.0f);
         EXPECT_TRUE (writePicture (grouped, juce::String ("preset-browser-") + name));
 
+        // A point of a row, in the picture: `fromLeft` units in from the row's left edge, or from
+        // its right edge when negative.
+        const auto inPicture = [&] (const juce::String& rowText, int fromLeft)
+        {
+            const auto row = rowText.isEmpty() ? browser->selectedRowNumber() : rowTexts().indexOf (rowText);
+            const auto area = window->getLocalArea (&browser->list, browser->list.getRowPosition (row, true));
+            const auto x = fromLeft >= 0 ? area.getX() + fromLeft : area.getRight() + fromLeft;
+            return (juce::Point<int> (x, area.getCentreY()) - pictureArea.getPosition()) * 2;
+        };
+        const auto colourAt = [&] (const juce::Image& picture, juce::Point<int> p)
+        { return picture.getPixelAt (p.x, p.y); };
+
+        // The selected row shows its bar and tint, the hovered one its highlight, a favourite its
+        // filled star; plain rows and stars show none of these.
+        ASSERT_NE (rowTexts()[browser->selectedRowNumber()], "Vocal Safety");
+        EXPECT_GT (colourDistance (colourAt (grouped, inPicture ({}, 5)),
+                                   colourAt (grouped, inPicture ("Vocal Safety", 5))),
+                   30)
+            << "selection bar";
+        EXPECT_GT (colourDistance (colourAt (grouped, inPicture ("Podcast Voice", 200)),
+                                   colourAt (grouped, inPicture ("Vocal Safety", 200))),
+                   6)
+            << "hover";
+        EXPECT_GT (colourDistance (colourAt (grouped, inPicture ("My Master", -24)),
+                                   colourAt (grouped, inPicture ("Streaming Safe", -24))),
+                   30)
+            << "filled star";
+
         type ("master");
-        auto search = window->createComponentSnapshot (browserBounds.expanded (8), true, 2.0f);
+        auto search = window->createComponentSnapshot (pictureArea, true, 2.0f);
         EXPECT_TRUE (writePicture (search, juce::String ("preset-browser-search-") + name));
+        const auto searchBox =
+            ((browser->searchBox->getBounds() + browserBounds.getPosition() - pictureArea.getPosition()) * 2);
+        EXPECT_GT (pixelsDiffering (grouped, search, searchBox), 50) << "the typed text instead of the prompt";
 
         presets().setFavourite (indexOf ("Loud Master"), false);
         presets().setFavourite (indexOf ("My Master"), false);

@@ -1,9 +1,11 @@
 // Composing the meter screen's frames: exactly the clip's pixels are written, each as the whole
-// frame composes it, whether straight into an ARGB or an RGB image or, under a clip the renderer
-// alone can apply, through an image drawn by it.
+// frame composes it, whether straight into an ARGB or an RGB image (in three bytes a pixel, or in
+// four, bottom-up, as a Windows window's image) or, under a clip the renderer alone can apply,
+// through an image drawn by it.
 
 #include "product/editor/ScreenCompositor.h"
 #include "tests/product/editor/TraceLayouts.h"
+#include "tests/support/FourByteRgbImage.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,7 @@ struct Target
     const char* what;
     juce::Image::PixelFormat format;
     bool clipAlongAPath;
+    bool fourByteRgb = false;
 };
 } // namespace
 
@@ -96,11 +99,14 @@ TEST (ScreenCompositor, WritesExactlyTheClipsPixelsAsTheWholeFrameComposesThemOn
 
         for (const auto& target :
              { Target { "ARGB", juce::Image::ARGB, false }, Target { "RGB", juce::Image::RGB, false },
+               Target { "RGB in four bytes, bottom-up", juce::Image::RGB, false, true },
                Target { "drawn as an image", juce::Image::ARGB, true } })
         {
             // Offset like a component inside a window.
             const juce::Point<int> offset (7, 3);
-            juce::Image image (target.format, backdrop.getWidth() + 20, backdrop.getHeight() + 10, false);
+            const auto w = backdrop.getWidth() + 20, h = backdrop.getHeight() + 10;
+            auto image = target.fourByteRgb ? halvex::test::makeFourByteRgbImage (w, h)
+                                            : juce::Image (target.format, w, h, false);
             image.clear (image.getBounds(), untouched);
             {
                 juce::Graphics g (image);

@@ -9,6 +9,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/DesktopHost.h"
 #include "tests/support/HostWindow.h"
+#include "tests/support/PictureChecks.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 #include "tests/support/SinePlayer.h"
@@ -18,7 +19,11 @@
 
 namespace
 {
+using halvex::test::colourDistance;
 using halvex::test::HostWindow;
+using halvex::test::meanColour;
+using halvex::test::pixelsDiffering;
+using halvex::test::pixelsUnlike;
 using Rect = juce::Rectangle<int>;
 
 /** The editor shell with an empty product part, in a skin the settings choose. */
@@ -444,6 +449,27 @@ TEST_F (TarvoEditorTest, PicturesOfTheWholeEditorAtBaseSizeAndOneAndAHalfTimes)
     EXPECT_EQ (base.getWidth(), 820);
     EXPECT_TRUE (halvex::test::writePicture (base, "editor-820x600"));
 
+    // What the editor shows at any size: the lit Bypass (red) and Match chips against the unlit
+    // Delta, the purple plate, the screen's dark glass.
+    const auto shows = [&] (const juce::Image& picture)
+    {
+        const auto face = [&] (varnel::ToggleChip& chip)
+        { return meanColour (picture, editor->getLocalArea (&chip, chip.getLocalBounds().reduced (12, 6))); };
+        const auto bypass = face (editor->bypassChip);
+        EXPECT_GT (bypass.getRed(), bypass.getGreen() + 30) << bypass.toDisplayString (false);
+        EXPECT_GT (colourDistance (face (editor->matchChip), face (editor->deltaChip)), 20);
+
+        auto& plate = editor->getPlate();
+        const auto panel = plate.getPanel();
+        const auto metal =
+            meanColour (picture, editor->getLocalArea (&plate, juce::Rectangle<int> (panel.getCentreX() - 160,
+                                                                                     panel.getCentreY() - 40, 10, 10)));
+        EXPECT_GT (metal.getBlue(), metal.getGreen() + 15) << "purple: " << metal.toDisplayString (false);
+        const auto glass = editor->getLocalArea (&editor->content, juce::Rectangle<int> (400, 330, 8, 8));
+        EXPECT_LT (meanColour (picture, glass).getBrightness(), 0.15f);
+    };
+    shows (base);
+
     editor->setInterfaceScale (1.5f);
     window.setSize (editor->getWidth(), editor->getHeight());
     settleAnimations (*editor);
@@ -451,6 +477,7 @@ TEST_F (TarvoEditorTest, PicturesOfTheWholeEditorAtBaseSizeAndOneAndAHalfTimes)
     EXPECT_EQ (scaled.getWidth(), 1230);
     EXPECT_EQ (scaled.getHeight(), 900);
     EXPECT_TRUE (halvex::test::writePicture (scaled, "editor-1.5x"));
+    shows (scaled);
 }
 
 TEST_F (TarvoEditorTest, PictureOfTheFooterWithAHoveredHelpText)
@@ -464,10 +491,19 @@ TEST_F (TarvoEditorTest, PictureOfTheFooterWithAHoveredHelpText)
     ASSERT_EQ (editor->footer.getHelpText(), editor->bypassChip.getDescription());
     settleAnimations (*editor);
 
-    EXPECT_TRUE (halvex::test::writePicture (footerPicture (*editor), "footer-help-blackglass"));
+    const auto help = footerPicture (*editor);
+    EXPECT_TRUE (halvex::test::writePicture (help, "footer-help-blackglass"));
 
     halvex::test::sendToPeer (*peer, { 400.0f, 300.0f });
-    EXPECT_TRUE (halvex::test::writePicture (footerPicture (*editor), "footer-hint-blackglass"));
+    const auto hint = footerPicture (*editor);
+    EXPECT_TRUE (halvex::test::writePicture (hint, "footer-hint-blackglass"));
+
+    // Text in the text area in both, and not the same text.
+    const auto text = (editor->footer.getTextArea().toFloat() * 2.0f).toNearestInt();
+    const auto ground = help.getPixelAt (text.getX() - 4, 4);
+    EXPECT_GT (pixelsUnlike (help, text, ground), 200);
+    EXPECT_GT (pixelsUnlike (hint, text, ground), 200);
+    EXPECT_GT (pixelsDiffering (help, hint, text), 200);
 }
 
 TEST_F (TarvoEditorTest, PicturesOfTheShellInTheUsersSkins)
@@ -484,9 +520,23 @@ TEST_F (TarvoEditorTest, PicturesOfTheShellInTheUsersSkins)
         editor.footer.mouseEnter (halvex::test::mouseEventAt (editor.content, { 300.0f, 300.0f }));
         settleAnimations (editor);
 
-        EXPECT_TRUE (halvex::test::writePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
-                                                 juce::String ("shell-") + name));
-        EXPECT_TRUE (halvex::test::writePicture (footerPicture (editor), juce::String ("footer-wrapped-") + name));
+        const auto shell = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        EXPECT_TRUE (halvex::test::writePicture (shell, juce::String ("shell-") + name));
+        const auto footer = footerPicture (editor);
+        EXPECT_TRUE (halvex::test::writePicture (footer, juce::String ("footer-wrapped-") + name));
+
+        // The user's skin: light ground in Instrument, dark in Studio; Delta lit against Match;
+        // the long help on two lines (ink in both halves of the text area).
+        const auto ground = shell.getPixelAt (400, 300);
+        EXPECT_EQ (ground.getBrightness() > 0.6f, juce::String (setting) == "instrument")
+            << ground.toDisplayString (false);
+        const auto face = [&] (varnel::ToggleChip& chip)
+        { return meanColour (shell, editor.getLocalArea (&chip, chip.getLocalBounds().reduced (12, 6))); };
+        EXPECT_GT (colourDistance (face (editor.deltaChip), face (editor.matchChip)), 20);
+        const auto text = (editor.footer.getTextArea().toFloat() * 2.0f).toNearestInt();
+        const auto paper = footer.getPixelAt (text.getX() - 4, text.getCentreY());
+        EXPECT_GT (pixelsUnlike (footer, text.withHeight (text.getHeight() / 2), paper), 100);
+        EXPECT_GT (pixelsUnlike (footer, text.withTrimmedTop (text.getHeight() / 2), paper), 100);
     }
     varnel::uiSettings().removeValue ("skin");
     varnel::uiSettings().saveIfNeeded();

@@ -4,6 +4,7 @@
 #include "framework/ui/Help.h"
 #include "framework/ui/LookAndFeel.h"
 #include "framework/ui/Palette.h"
+#include "framework/ui/tessel/PlateRenderer.h"
 #include "product/editor/TarvoPlate.h"
 #include "product/engine/ParameterIds.h"
 #include "product/engine/TarvoProcessor.h"
@@ -194,26 +195,57 @@ TEST_F (TarvoPlateTest, OnlyThePanelTakesTheMouseSoTheScreenBelowStaysUsable)
     editor.removeChildComponent (&plate);
 }
 
-TEST_F (TarvoPlateTest, ARepaintOfTheScreenAroundThePanelDrawsNothingOfThePlate)
+TEST_F (TarvoPlateTest, RepaintsAroundThePanelDrawNothingBeyondItsShadowsAndTheShadowsAsAWholePaint)
 {
-    // The plate spans the whole screen; the screen's frames repaint around its panel.
-    juce::Image image (juce::Image::ARGB, plate.getWidth(), plate.getHeight(), true);
+    // The plate spans the whole screen; the screen's frames repaint around its panel, and those
+    // repaints may reach no more than the shadows around it.
     const auto panel = plate.getPanel();
+    const auto wholePaint = [&]
     {
+        juce::Image image (juce::Image::ARGB, plate.getWidth(), plate.getHeight(), true);
         juce::Graphics g (image);
-        g.reduceClipRegion (0, 0, plate.getWidth(), panel.getY() - 1);
         plate.paint (g);
-    }
-    for (int y = 0; y < panel.getY() - 1; y += 7)
-        for (int x = 0; x < plate.getWidth(); x += 7)
-            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+        return image;
+    }();
 
+    struct Band
     {
-        juce::Graphics g (image);
-        g.reduceClipRegion (panel);
-        plate.paint (g);
+        const char* what;
+        juce::Rectangle<int> area;
+    };
+    const int shadowRows = 12;
+    const Band bands[] = {
+        { "above the panel", { 0, 0, plate.getWidth(), panel.getY() - 1 } },
+        { "the shadow's rows below the panel", { 0, panel.getBottom(), plate.getWidth(), shadowRows } },
+        { "the shadow's columns left of the panel", { panel.getX() - shadowRows, 0, shadowRows, plate.getHeight() } },
+    };
+    for (const auto& band : bands)
+    {
+        juce::Image image (juce::Image::ARGB, plate.getWidth(), plate.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (band.area);
+            plate.paint (g);
+        }
+        // Resampled under another clip, a pixel may come out a level apart.
+        for (int y = band.area.getY(); y < band.area.getBottom(); ++y)
+            for (int x = band.area.getX(); x < band.area.getRight(); ++x)
+            {
+                const auto drawn = image.getPixelAt (x, y), whole = wholePaint.getPixelAt (x, y);
+                ASSERT_LE (std::abs (drawn.getAlpha() - whole.getAlpha()), 1) << band.what << " at " << x << ", " << y;
+                ASSERT_LE (std::abs (drawn.getRed() - whole.getRed()), 1) << band.what << " at " << x << ", " << y;
+                ASSERT_LE (std::abs (drawn.getBlue() - whole.getBlue()), 1) << band.what << " at " << x << ", " << y;
+            }
     }
-    EXPECT_EQ (image.getPixelAt (panel.getCentreX(), panel.getCentreY()).getAlpha(), 255);
+
+    // Beyond the shadows: nothing.
+    for (int y = 0; y < plate.getHeight(); y += 7)
+        for (int x = 0; x < plate.getWidth(); x += 7)
+            if (! panel.expanded (varnel::tessel::plate::bleedPixels + 1).contains (x, y))
+                ASSERT_EQ (wholePaint.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+    EXPECT_EQ (wholePaint.getPixelAt (panel.getCentreX(), panel.getCentreY()).getAlpha(), 255);
+    // The shadow under the panel is there to be drawn.
+    EXPECT_GT (wholePaint.getPixelAt (panel.getCentreX(), panel.getBottom() + 4).getAlpha(), 0);
 }
 
 TEST_F (TarvoPlateTest, TheLayoutHookRunsAfterEveryLayout)
@@ -264,11 +296,8 @@ TEST_F (TarvoPlateTest, EveryControlCarriesItsHelpText)
         { &plate.getCeilingKnob(), "Ceiling: the output never goes above this level. -1 dBTP is safe for streaming. "
                                    "Drag the dashed line too" },
         { &plate.getReleaseKnob(),
-          "Release: how fast gain reduction recovers. Shorter = louder, may distort. The Style scales it (Punchy x0.5, "
-          "Loud x0.4, Safe x2), and under long, deep limiting it slows down by itself (up to x3.4 in Transparent, x4 "
-          "in Safe, x2.5 in Loud, x1.9 in Punchy). All the way down = Auto release: about 60 ms after short peaks, up "
-          "to about 0.8 s under sustained limiting in Transparent (scaled the same way: Punchy 30-400 ms, Loud 24-320 "
-          "ms, Safe 0.12-1.6 s)" },
+          "Release: how fast gain reduction recovers (shorter = louder, may distort); the Style scales it, long "
+          "limiting slows it. All the way down = Auto: 60 ms after short peaks, up to 0.8 s sustained" },
         { &plate.getLookaheadKnob(), "Lookahead: longer = smoother, shorter = punchier (adds latency; changed while "
                                      "playing, the sound dips out for a few ms)" },
         { &plate.getDitherSegments(),

@@ -6,6 +6,7 @@
 #include "tests/product/editor/ScreenFixture.h"
 #include "tests/support/MouseEvents.h"
 
+#include "tests/support/PictureChecks.h"
 #include "tests/support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -303,7 +304,23 @@ TEST_F (ScreenDrawing, PictureOfDenseSteadilyLimitedMaterial)
         push (1, { input, output, output - input, -9.0f + 0.2f * jitter (rng) });
     }
     frames (40);
-    EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-dense-2x"));
+
+    // Crowded traces: the full redraw paints them in slabs side by side; the scrolling image in
+    // one piece. The two agree pixel for pixel within rounding, so no slab's edge shows (but for
+    // the plot's left edge, where the full redraw squeezes its oldest point).
+    screen->setTraceDrawing (TarvoScreen::TraceDrawing::fullRedrawOnPixels);
+    const auto slabs = snapshot (2.0f);
+    screen->setTraceDrawing (TarvoScreen::TraceDrawing::scrolling);
+    const auto whole = snapshot (2.0f);
+    EXPECT_TRUE (halvex::test::writePicture (slabs, "tarvo-screen-dense-2x"));
+    const auto plot = juce::Rectangle<int> (2 * 46, 0, 2 * (width - 46), 2 * height);
+    EXPECT_EQ (halvex::test::pixelsDiffering (slabs, whole, plot, 6), 0);
+
+    // The output pressed against the -1 dB ceiling: its trace lies on that line across the plot.
+    const auto ceilingRow = juce::roundToInt (2.0f * TarvoScreen::peakY (-1.0f, (float) height));
+    for (const auto x : { 200, 600, 1000, 1300 })
+        EXPECT_GT (halvex::test::pixelsUnlike (slabs, { x, ceilingRow - 4, 1, 9 }, varnel::tessel::glassBlack, 120), 0)
+            << "column " << x;
 }
 
 TEST_F (ScreenDrawing, AScreenTooSmallForItsPlotStillPaintsAndReads)

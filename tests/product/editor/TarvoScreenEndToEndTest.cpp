@@ -74,12 +74,11 @@ TEST_F (ScreenWithMusic, ShowsTheHistoryMovingAndTheProcessorsOwnFigures)
     EXPECT_GT (meter.integratedLufs.load(), -20.0f);
     EXPECT_GT (meter.loudnessRangeLu.load(), 0.5f) << "verse and chorus differ";
 
-    // Output peaks: sample peaks never above the measured true peak, and close below it, under
-    // the -1 dBTP ceiling.
+    // Output peaks: read between samples (at 4x, as the input), they agree with the loudness
+    // meter's true peak (4x by its own filter) within hundredths of a dB, under the -1 dBTP ceiling.
     const auto truePeak = meter.truePeakMaxDb.load();
     const auto shownPeak = highestShownOutputPeak();
-    EXPECT_LE (shownPeak, truePeak + 0.01f);
-    EXPECT_GT (shownPeak, truePeak - 1.0f);
+    EXPECT_NEAR (shownPeak, truePeak, 0.05f);
     EXPECT_LE (truePeak, -1.0f + 0.05f);
 
     // The limiter was working: gain reduction shown and the short-term loudness in the history.
@@ -113,4 +112,128 @@ TEST_F (ScreenWithMusic, Pictures)
     EXPECT_TRUE (halvex::test::writePicture (snapshot (2.0f), "tarvo-screen-music-drag"));
     screen->mouseUp (halvex::test::mouseEventAt (*screen, bead));
     EXPECT_NEAR (processor.ceiling->get(), -6.0f, 1.0e-3f);
+}
+
+namespace
+{
+/** A 12 kHz tone at 48 kHz whose samples fall halfway between its crests: sample peak -6 dBFS,
+    true peak -3 dBTP, which a -1 dBTP ceiling leaves untouched. */
+struct ScreenWithTone : ::testing::Test, ScreenFixture
+{
+    ScreenWithTone()
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        halvex::test::holdClockStill (processor);
+    }
+
+    void play (int frameCount)
+    {
+        const auto amplitude = std::pow (10.0, -3.0 / 20.0);
+        for (int f = 0; f < frameCount; ++f)
+        {
+            for (int b = 0; b < samplesPerFrame / blockSize; ++b, position += blockSize)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto phase = juce::MathConstants<double>::halfPi * (double) ((position + i) % 4)
+                                       + juce::MathConstants<double>::pi / 4.0;
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, (float) (amplitude * std::sin (phase)));
+                }
+                processor.processBlock (buffer, midi);
+            }
+            frame();
+        }
+    }
+
+    /** The shown points' largest gap between the input and the output trace (dB). */
+    float widestCut (int points) const
+    {
+        auto widest = 0.0f;
+        for (int k = 0; k < points; ++k)
+            widest = juce::jmax (widest, screen->pointBehind (k).inputPeakDb - screen->pointBehind (k).outputPeakDb);
+        return widest;
+    }
+
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 400;
+    static constexpr int samplesPerFrame = 800;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+};
+
+/** Lit pixels of the cut band in a column of the plot: bright, greyish-white pixels between the
+    input trace and 20 px below it. */
+int litBelowInputTrace (const juce::Image& picture, int x, float inputY)
+{
+    int lit = 0;
+    for (int y = (int) inputY + 3; y < (int) inputY + 20 && y < picture.getHeight(); ++y)
+        lit += picture.getPixelAt (x, y).getBrightness() > 0.35f ? 1 : 0;
+    return lit;
+}
+} // namespace
+
+TEST_F (ScreenWithTone, ASignalThatPassesUntouchedShowsNoCutBand)
+{
+    for (const auto truePeak : { 0, 2 }) // Off (sample peaks), 4x (between samples)
+    {
+        SCOPED_TRACE (juce::String ("True Peak index ") + juce::String (truePeak));
+        auto& oversampling = *processor.parameters.getParameter (tarvo::ids::oversampling);
+        oversampling.setValueNotifyingHost (oversampling.convertTo0to1 ((float) truePeak));
+        play (60 * 3);
+
+        // Nothing was cut: the gain reduction stayed at 0, and both traces read the same peak.
+        const auto shown = 120;
+        const auto newest = screen->pointBehind (0);
+        EXPECT_EQ (newest.gainReductionDb, 0.0f);
+        EXPECT_LT (widestCut (shown), 0.05f);
+        if (truePeak > 0)
+        {
+            EXPECT_NEAR (newest.inputPeakDb, -3.0f, 0.1f) << "between the samples";
+            EXPECT_NEAR (newest.outputPeakDb, -3.0f, 0.1f);
+        }
+    }
+
+    // The picture: no lit band under the input trace.
+    const auto picture = snapshot (1.0f);
+    EXPECT_TRUE (halvex::test::writePicture (picture, "tarvo-screen-12khz-tone-untouched"));
+    const auto inputY = TarvoScreen::peakY (screen->pointBehind (0).inputPeakDb, (float) height);
+    for (const auto x : { 200, 400, 600 })
+        EXPECT_LE (litBelowInputTrace (picture, x, inputY), 1) << "column " << x;
+}
+
+TEST_F (ScreenWithMusic, LimitedMusicShowsItsCutWhereTheLimiterWorked)
+{
+    play (60 * 7);
+    frames (15);
+
+    // Where the limiter reduced the gain by more than 2 dB, the input stood that far above the
+    // output; the band is lit there.
+    int deep = 0;
+    for (int k = 0; k < TarvoScreen::visiblePoints; ++k)
+    {
+        const auto point = screen->pointBehind (k);
+        if (point.gainReductionDb < -2.0f)
+        {
+            ++deep;
+            EXPECT_GT (point.inputPeakDb - point.outputPeakDb, 1.0f) << "point " << k;
+        }
+    }
+    EXPECT_GT (deep, 100);
+
+    const auto picture = snapshot (1.0f);
+    EXPECT_TRUE (halvex::test::writePicture (picture, "tarvo-screen-music-cut-where-limited"));
+    int litColumns = 0;
+    for (int x = 60; x < width - 60; x += 10)
+    {
+        const auto k = (int) ((float) (width - 4 - x) / ((float) (width - 48) / (TarvoScreen::visiblePoints - 1)));
+        litColumns +=
+            litBelowInputTrace (picture, x, TarvoScreen::peakY (screen->pointBehind (k).inputPeakDb, (float) height))
+                    > 3
+                ? 1
+                : 0;
+    }
+    EXPECT_GT (litColumns, 10);
 }

@@ -20,7 +20,7 @@ const juce::String loudnessHelp = "Loudness (EBU R128): integrated, momentary (0
                                   "loudness range. Click to start measuring again";
 const juce::String screenHelp =
     "Peaks: input grey, output pearl, cut peaks lit, gain reduction from the top, short-term loudness dashed "
-    "(its LUFS scale shows while you hover). GR readout: deepest reduction, held 1.5 s, click to reset";
+    "(LUFS scale on hover). GR readout: deepest reduction, held 1.5 s, click to reset";
 
 struct ScreenInteraction : ::testing::Test, ScreenFixture
 {

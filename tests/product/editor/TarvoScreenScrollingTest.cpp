@@ -16,6 +16,7 @@
 //   edge's contrast, under 2 levels on average over the picture (at most 3 allowed).
 
 #include "tests/product/editor/ScreenFixture.h"
+#include "tests/support/FourByteRgbImage.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/Pictures.h"
 
@@ -315,75 +316,112 @@ TEST (ScreenScrolling, DrawsWhatTheFullRedrawDrawsWithinHalfADevicePixel)
 TEST (ScreenScrolling, AWindowRepaintingOnlyWhatEachFrameAsksForShowsTheWholePicture)
 {
     // Frames repaint only the traces' bands and the loudness line: a window that paints nothing
-    // else must still show everything the screen shows, outside the plate's cut-outs.
-    for (auto scale : { 1.0f, 2.0f })
+    // else must still show everything the screen shows, outside the plate's cut-outs. Now and then
+    // the window also repaints an area of its own (uncovered, say), which the screen never asked
+    // for, across the pieces the screen is composed in. The window draws into its own image, as
+    // JUCE's Linux peer does, or as its Windows peer does: into a four-byte RGB image, bottom-up,
+    // at the paint area's origin, then copied to the window area by area.
+    enum class Peer
     {
-        ScreenFixture fixture;
-        auto& screen = *fixture.screen;
-        const juce::Array<juce::Rectangle<int>> cutouts { juce::Rectangle<int> (113, 359, 506, 133),
-                                                          juce::Rectangle<int> (98, 374, 536, 103) };
-        screen.setCutouts (cutouts);
-
-        Material material (false);
-        for (int i = 0; i < TarvoScreen::historyCapacity; ++i)
-            fixture.push (1, material.next());
-        fixture.frames (40);
-
-        auto window = fixture.snapshot (scale);
-        auto& recorder = fixture.recordRepaints();
-        const auto paintAsked = [&]
+        inPlace,
+        likeWindows
+    };
+    for (const auto peer : { Peer::inPlace, Peer::likeWindows })
+        for (auto scale : { 1.0f, 2.0f })
         {
-            juce::RectangleList<int> asked;
-            for (const auto& area : recorder.areas)
-                asked.add (area);
-            recorder.areas.clear();
+            const auto what = juce::String (peer == Peer::inPlace ? "in place" : "like Windows") + " at "
+                              + juce::String (scale) + "x";
+            ScreenFixture fixture;
+            auto& screen = *fixture.screen;
+            const juce::Array<juce::Rectangle<int>> cutouts { juce::Rectangle<int> (113, 359, 506, 133),
+                                                              juce::Rectangle<int> (98, 374, 536, 103) };
+            screen.setCutouts (cutouts);
 
-            juce::Graphics g (window);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            if (g.reduceClipRegion (asked))
-                screen.paintEntireComponent (g, false);
-        };
+            Material material (false);
+            for (int i = 0; i < TarvoScreen::historyCapacity; ++i)
+                fixture.push (1, material.next());
+            fixture.frames (40);
 
-        for (int f = 0; f < 120; ++f)
-        {
-            // A loud stretch lifts the loudness line above the peaks' band, then it falls back;
-            // a silent one drops the traces to the bottom and brings them back.
-            for (int i = 0; i < 2; ++i)
+            auto window = fixture.snapshot (scale);
+            auto offscreen = halvex::test::makeFourByteRgbImage (window.getWidth(), window.getHeight());
+            auto& recorder = fixture.recordRepaints();
+            const auto paint = [&] (const juce::RectangleList<int>& area)
             {
-                auto point = material.next();
-                if (f >= 20 && f < 40)
-                    point.shortTermLufs = 4.0f;
-                if (f >= 55 && f < 70)
-                    point = { -120.0f, -120.0f, 0.0f, -120.0f };
-                fixture.push (1, point);
-            }
-            fixture.frame();
-            paintAsked();
-        }
+                if (peer == Peer::inPlace)
+                {
+                    juce::Graphics g (window);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    if (g.reduceClipRegion (area))
+                        screen.paintEntireComponent (g, false);
+                    return;
+                }
 
-        const Pixels shown (window), whole (fixture.snapshot (scale));
-        int differing = 0;
-        juce::Point<int> first;
-        for (int y = 0; y < shown.height; ++y)
-            for (int x = 0; x < shown.width; ++x)
+                juce::RectangleList<int> pixels;
+                for (const auto& r : area)
+                    pixels.add ((r.toFloat() * scale).getSmallestIntegerContainer());
+                pixels.clipTo (window.getBounds());
+                const auto bounds = pixels.getBounds();
+                pixels.offsetAll (-bounds.getX(), -bounds.getY());
+                {
+                    juce::LowLevelGraphicsSoftwareRenderer renderer (offscreen, -bounds.getPosition(), pixels);
+                    juce::Graphics g (renderer);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    screen.paintEntireComponent (g, false);
+                }
+                juce::Graphics g (window);
+                for (const auto& r : pixels)
+                    g.drawImage (offscreen, r.getX() + bounds.getX(), r.getY() + bounds.getY(), r.getWidth(),
+                                 r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+            };
+
+            for (int f = 0; f < 120; ++f)
             {
-                const auto unit = juce::Point<float> ((float) x, (float) y) / scale;
-                if (std::any_of (cutouts.begin(), cutouts.end(),
-                                 [&] (auto c) { return c.toFloat().expanded (1.0f).contains (unit); }))
-                    continue;
-                for (int c = 0; c < 3; ++c)
-                    if (shown.at (x, y, c) != whole.at (x, y, c))
-                    {
-                        if (differing++ == 0)
-                            first = { x, y };
-                        break;
-                    }
+                // A loud stretch lifts the loudness line above the peaks' band, then it falls back;
+                // a silent one drops the traces to the bottom and brings them back.
+                for (int i = 0; i < 2; ++i)
+                {
+                    auto point = material.next();
+                    if (f >= 20 && f < 40)
+                        point.shortTermLufs = 4.0f;
+                    if (f >= 55 && f < 70)
+                        point = { -120.0f, -120.0f, 0.0f, -120.0f };
+                    fixture.push (1, point);
+                }
+                fixture.frame();
+
+                juce::RectangleList<int> asked;
+                for (const auto& area : recorder.areas)
+                    asked.add (area);
+                recorder.areas.clear();
+                if (f % 30 == 29)
+                    asked.add (juce::Rectangle<int> (150 + 4 * f, 20 + f, 300, 150));
+                paint (asked);
             }
-        EXPECT_EQ (differing, 0) << "at " << scale << "x, first at " << first.toString();
-        if (differing > 0)
-        {
-            halvex::test::writePicture (window, "tarvo-screen-window-" + juce::String (scale) + "x");
-            halvex::test::writePicture (fixture.snapshot (scale), "tarvo-screen-whole-" + juce::String (scale) + "x");
+
+            const Pixels shown (window), whole (fixture.snapshot (scale));
+            int differing = 0;
+            juce::Point<int> first;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x)
+                {
+                    const auto unit = juce::Point<float> ((float) x, (float) y) / scale;
+                    if (std::any_of (cutouts.begin(), cutouts.end(),
+                                     [&] (auto c) { return c.toFloat().expanded (1.0f).contains (unit); }))
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        if (shown.at (x, y, c) != whole.at (x, y, c))
+                        {
+                            if (differing++ == 0)
+                                first = { x, y };
+                            break;
+                        }
+                }
+            EXPECT_EQ (differing, 0) << what << ", first at " << first.toString();
+            if (differing > 0)
+            {
+                const auto name = (peer == Peer::inPlace ? "in-place-" : "like-windows-") + juce::String (scale) + "x";
+                halvex::test::writePicture (window, "tarvo-screen-window-" + name);
+                halvex::test::writePicture (fixture.snapshot (scale), "tarvo-screen-whole-" + name);
+            }
         }
-    }
 }

@@ -1,7 +1,10 @@
 // The whole engine against renders fixed before its rework: every Style and True Peak setting at
 // 44.1 and 48 kHz, over a music-like signal and over noise, with the link, release, ceiling,
 // lookahead and Style moving on the way. Output samples and meter points must stay bit for bit the
-// same; the table holds a 64-bit hash of each render. Set HALVEX_PRINT_RENDER_HASHES=1 to print
+// same; the table holds a 64-bit hash of each render. With True Peak on, the points' output peak
+// is read between samples since the meter feed measures it on the input's basis; those renders
+// hash the rest and were pinned again from the engine that matched the earlier hashes (the True
+// Peak Off hashes are the earlier ones). Set HALVEX_PRINT_RENDER_HASHES=1 to print
 // the table of the engine under test. The engine runs with the library's logarithm in the release
 // depth, as it did then; LimiterFastLogarithmTest bounds what the faster one changes.
 
@@ -149,10 +152,17 @@ std::uint64_t render (double rate, int truePeak, int style, int signal, int chan
             for (int i = 0; i < n; ++i)
                 hash.add (view.getSample (ch, i));
 
+        // With True Peak on, the points' output peak is read between samples (on the input's
+        // basis); the audio does not depend on it, and it is left out there.
         tarvo::MeterPoint point;
         while (p.meterFifo.pop (&point, 1) == 1)
-            for (auto v : { point.inputPeakDb, point.outputPeakDb, point.gainReductionDb, point.shortTermLufs })
-                hash.add (v);
+        {
+            hash.add (point.inputPeakDb);
+            if (truePeak == 0)
+                hash.add (point.outputPeakDb);
+            hash.add (point.gainReductionDb);
+            hash.add (point.shortTermLufs);
+        }
         hash.add (p.gainReductionDb.load());
         hash.add ((std::uint32_t) p.getLatencySamples());
         start += n;
@@ -167,44 +177,44 @@ constexpr std::uint64_t referenceHashes[2][numTruePeakSettings][numStyles][numSi
           { 0x7a8bb80d207e9956ull, 0xd4aa86d12cf49e3eull },
           { 0x16842b67d4cf4073ull, 0xbfd3c2fe511fa53cull },
           { 0x43b93745eeabb4deull, 0x4ae317c7a6fa61feull } },
-        { { 0xa3e6fcfb1a02ae6eull, 0x466c4d45b463ca79ull },
-          { 0x011cf95f44789bf8ull, 0x695720004ffb6f41ull },
-          { 0xe310ad22af3110eeull, 0x0bff7afe5975a4f1ull },
-          { 0xbe3b56663648a093ull, 0x36b14ffc0c7f9e1eull } },
-        { { 0xea6c048555d7bef3ull, 0x2c99fd92ee317e62ull },
-          { 0xa00be373aff1d28bull, 0x6bef683148612dbfull },
-          { 0xf4f0ccc3f0c2cb6full, 0x6b62acad392a1ae3ull },
-          { 0x6cbb8ffc4cefcdbcull, 0x31747053430c4ce1ull } },
-        { { 0x07d79313e12ec14dull, 0x3c2d8b9e7ddd4b6dull },
-          { 0x467ee8fbf882833dull, 0xeeeeff029fd477b3ull },
-          { 0xc0ad4f02e720e25full, 0x9716493c4907ceebull },
-          { 0x42c431b12edcfa34ull, 0x03a6a472ab76a407ull } },
-        { { 0x392919ef5ca8b719ull, 0x943d1266701eae46ull },
-          { 0x44f8888ca008e267ull, 0x3880c264614b5fd0ull },
-          { 0x0a68664ea725a4dbull, 0x9f76638297f3648full },
-          { 0x656196132475e148ull, 0x6491bc060e61e0a0ull } },
+        { { 0x19e735558bcde2b7ull, 0xa9a732b7b9eedc6bull },
+          { 0x7e14a877f6fb8882ull, 0x25b4ef660da6e3dfull },
+          { 0x07416890e67b83f4ull, 0x8ec123856722e150ull },
+          { 0x4d7c70bde46c9e08ull, 0x39725d5a71ecbbcfull } },
+        { { 0x51930b6c66e8496full, 0x25b460a2e9e9b57dull },
+          { 0x6b5be0744d97eb2bull, 0xeaeb628e6c398613ull },
+          { 0xc6a989acdde6a38full, 0x69f33d1bd6067795ull },
+          { 0xdd315498a9ffbd77ull, 0xf13cf4e5cd45059cull } },
+        { { 0x829d81639b8fa479ull, 0xfc587a9685be191dull },
+          { 0xa788c9519f521be6ull, 0x9f581a0d383339e3ull },
+          { 0x5a2adc784bec823cull, 0x9bc88b3111648146ull },
+          { 0x1e52b2ce857c3c43ull, 0xa56c9efcf43e3648ull } },
+        { { 0x71edec378bdb4093ull, 0xcf758c50e7a10ee0ull },
+          { 0x49f315788e7722c1ull, 0x14d818e7297105cbull },
+          { 0x58a299f71b9a4a8eull, 0xeeba79d27e87ec5eull },
+          { 0xdfd606a1acbeba85ull, 0xab98dcc3bc23c4c0ull } },
     },
     {
         { { 0x4e26899457118b22ull, 0x63653987578c437dull },
           { 0x628444609bd4cea9ull, 0xef16e091c974f937ull },
           { 0xf14973b936c18f98ull, 0xb32b3fe007718682ull },
           { 0x17adbf2b469e91aeull, 0x0a835dda67c02327ull } },
-        { { 0x13bfaf47a4041273ull, 0x4779f3c25778b68aull },
-          { 0x810340bb54cb3c20ull, 0xcca471aa93184127ull },
-          { 0x00805386c72e4f85ull, 0xac870e8ecbeecb11ull },
-          { 0x7435d953b419f7f9ull, 0x35dd46688a1cb193ull } },
-        { { 0x98454c9733d378c9ull, 0xc9362e7a0fd81253ull },
-          { 0x2515af69b8bbdfd0ull, 0x1699a010585c4b83ull },
-          { 0x84ac0c9449725a16ull, 0x09724ec602ccb4baull },
-          { 0x3c18b5e20f9dc26aull, 0x00eecdd6c9d2ee8eull } },
-        { { 0xc1dc562124107fe4ull, 0x529b311c79527a3bull },
-          { 0xa9504ac15cd707edull, 0x5ae248d59d7e5243ull },
-          { 0x05201af9773e4c3full, 0xbdd4b499fbbd792bull },
-          { 0x1688cc8beb2c94c4ull, 0x5ff83651513e9b08ull } },
-        { { 0xb7df6c97e5dc3736ull, 0xd12609560b0f77e8ull },
-          { 0x2a0b67d93b60fca4ull, 0x70d7deda1c83b2f0ull },
-          { 0x04bbeb7005f412e1ull, 0xf855f54a2297db21ull },
-          { 0x331068c8439ef495ull, 0x18662f810b31f9d3ull } },
+        { { 0x75f05d317078fc53ull, 0x5799030cb53105beull },
+          { 0x4711ef9d6a2b3baaull, 0xca522e9b7c0514d5ull },
+          { 0x1e000a72262f568eull, 0x556bf67a8d355c2full },
+          { 0x634ef8501bf2ab64ull, 0xacc9665e12ec1309ull } },
+        { { 0x657dd4ab9a9fbcfbull, 0x67bead6868ae65beull },
+          { 0x011b5868fa4a5306ull, 0x2b558bde1725101full },
+          { 0x68269269dbd7b55cull, 0x6c9d2ac9bf78ec4aull },
+          { 0xdfcdb23a0ae31e7aull, 0xe0489749020b6bc0ull } },
+        { { 0x6bc0ae6f32c6e54full, 0x95413324aa65d3adull },
+          { 0xde32ba1d149b4e8aull, 0xfdff0a3071074d7eull },
+          { 0xc97cc761e75d6ac2ull, 0x3f199b65e59bcb26ull },
+          { 0x2dd1f07652f7ea0cull, 0x9a9e3e8058e43879ull } },
+        { { 0x180f4eb228f9c41eull, 0xd6a36babb43e7b05ull },
+          { 0xbb85b5ddbbead89eull, 0x056f7599a552cd30ull },
+          { 0x6afd01e33f5750f9ull, 0x053d3cc8e024c696ull },
+          { 0xe8fd954dd2c06052ull, 0x2496c5ac92e93b64ull } },
     },
 };
 
@@ -270,12 +280,12 @@ struct OtherRender
 // 40 kHz, the higher cutoff above 50 kHz) and through a mono bus, rendered before the rework.
 constexpr OtherRender otherRenders[] = {
     { 32000.0, 2, 0, 0, 0x4445a0e583d8a98bull }, { 32000.0, 2, 0, 2, 0x1001532d9f52bb79ull },
-    { 32000.0, 2, 1, 2, 0x3a79f04b36aca196ull }, { 32000.0, 2, 2, 2, 0x6cdcf72583fc763full },
-    { 96000.0, 2, 1, 0, 0x36232cee19bbf6f5ull }, { 96000.0, 2, 1, 2, 0x77bf255f0f4c999dull },
-    { 96000.0, 2, 3, 2, 0x76db23421a55a878ull }, { 96000.0, 2, 4, 3, 0x2fc77058c3cdf2fbull },
-    { 48000.0, 1, 0, 2, 0xc7c4c1fb508f841eull }, { 48000.0, 1, 1, 0, 0x6426781a9b2be283ull },
-    { 48000.0, 1, 2, 2, 0x453f797877146ae6ull }, { 48000.0, 1, 3, 1, 0x728fa44a3ba19b51ull },
-    { 48000.0, 1, 4, 2, 0xa58fb3181c21dd83ull },
+    { 32000.0, 2, 1, 2, 0xb4a3a76d1cc8af45ull }, { 32000.0, 2, 2, 2, 0x78e893ba0575df16ull },
+    { 96000.0, 2, 1, 0, 0x3186501419be690full }, { 96000.0, 2, 1, 2, 0x7695d23f38f51899ull },
+    { 96000.0, 2, 3, 2, 0x520ca51730240766ull }, { 96000.0, 2, 4, 3, 0x9aec022c6d50f02full },
+    { 48000.0, 1, 0, 2, 0xc7c4c1fb508f841eull }, { 48000.0, 1, 1, 0, 0x51d97302e80703ddull },
+    { 48000.0, 1, 2, 2, 0xf3e259658eefc8c8ull }, { 48000.0, 1, 3, 1, 0x68d322151d8edad2ull },
+    { 48000.0, 1, 4, 2, 0x747ea8a52c40cf0full },
 };
 
 std::string otherName (const ::testing::TestParamInfo<OtherRender>& info)

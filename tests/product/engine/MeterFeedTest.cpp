@@ -1,4 +1,5 @@
 #include "product/engine/MeterFeed.h"
+#include "product/engine/OversampledPeaks.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,13 @@ struct FeedFixture
     explicit FeedFixture (double sampleRate, int chunkSize = 480)
         : chunk (2, chunkSize), inputPeak ((size_t) chunkSize, 0.0f), reduction ((size_t) chunkSize, 0.0f)
     {
-        feed.prepare (sampleRate);
+        feed.prepare (sampleRate, chunkSize);
         chunk.clear();
     }
 
     void push (float shortTerm = -120.0f)
     {
-        feed.push (chunk, 2, inputPeak.data(), reduction.data(), shortTerm, *fifo);
+        feed.push (chunk, 2, inputPeak.data(), reduction.data(), shortTerm, truePeakIndex, *fifo);
     }
 
     std::vector<tarvo::MeterPoint> drain()
@@ -34,6 +35,7 @@ struct FeedFixture
     std::unique_ptr<tarvo::MeterFifo> fifo = std::make_unique<tarvo::MeterFifo>();
     juce::AudioBuffer<float> chunk;
     std::vector<float> inputPeak, reduction;
+    int truePeakIndex = 0; ///< off: the output's sample peaks
 };
 
 struct RateCase
@@ -124,6 +126,44 @@ TEST (MeterFeed, AFullQueueDropsPointsButStillStartsEachIntervalOver)
     ASSERT_EQ (points.size(), 1u);
     EXPECT_EQ (points[0].gainReductionDb, -1.0f);
     EXPECT_EQ (points[0].shortTermLufs, -40.0f);
+}
+
+TEST (MeterFeed, AtEveryTruePeakSettingASignalMeasuredAsInputAndAsOutputReadsTheSame)
+{
+    // A 12 kHz tone at 48 kHz sampled halfway between its crests: its samples reach 0.5, its
+    // peaks between them 0.707 (-3 dB). The engine measures its input through the oversampler of
+    // the True Peak setting; the feed must read its output the same way.
+    constexpr int chunkSize = 480;
+    for (int index = 0; index <= 4; ++index)
+    {
+        SCOPED_TRACE (index);
+        FeedFixture f (48000.0, chunkSize);
+        f.truePeakIndex = index;
+        tarvo::Oversampler inputSide;
+        inputSide.prepare (chunkSize);
+        inputSide.setFactorIndex (index);
+
+        for (int chunk = 0; chunk < 20; ++chunk)
+        {
+            for (int i = 0; i < chunkSize; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    f.chunk.setSample (ch, i,
+                                       0.7071068f
+                                           * std::sin (juce::MathConstants<float>::halfPi * (float) (i % 4)
+                                                       + juce::MathConstants<float>::pi / 4.0f));
+            juce::AudioBuffer<float> input (f.chunk);
+            const auto up = inputSide.upsample (juce::dsp::AudioBlock<float> (input));
+            const float* top[] = { up.getChannelPointer (0), up.getChannelPointer (1) };
+            tarvo::largestPerHostSample (top, 2, chunkSize, index, nullptr, f.inputPeak.data());
+            f.push();
+        }
+
+        const auto points = f.drain();
+        ASSERT_EQ (points.size(), 24u);
+        for (const auto& point : points)
+            EXPECT_EQ (point.outputPeakDb, point.inputPeakDb);
+        EXPECT_NEAR (points.back().outputPeakDb, index == 0 ? -6.02f : -3.01f, 0.05f);
+    }
 }
 
 TEST (MeterFeed, HoldKeepsTheDeepestReductionUntilTaken)

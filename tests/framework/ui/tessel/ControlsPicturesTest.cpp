@@ -9,10 +9,13 @@
 #include "framework/ui/tessel/SegmentSwitch.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/framework/ui/InterfaceDriver.h"
+#include "tests/support/PictureChecks.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -100,6 +103,7 @@ protected:
 
 TEST_F (ControlsPictures, PlateInBothFinishes)
 {
+    std::map<Finish, juce::Colour> metal;
     for (const auto finish : { Finish::purple, Finish::black })
     {
         struct PlateOnly : juce::Component
@@ -119,7 +123,21 @@ TEST_F (ControlsPictures, PlateInBothFinishes)
         const auto image = plate.createComponentSnapshot (plate.getLocalBounds(), true, pictureScale);
         EXPECT_TRUE (halvex::test::writePicture (image, juce::String ("tessel_plate_") + finishName (finish)));
         EXPECT_FLOAT_EQ (plate.cache.renderScale, pictureScale);
+
+        // The panel where it was asked for, the glass around it, and the finish's colour: purple
+        // leans to blue, black stays grey.
+        const auto at = [] (int x, int y, int w, int h)
+        { return (juce::Rectangle<int> (x, y, w, h).toFloat() * pictureScale).toNearestInt(); };
+        EXPECT_LE (halvex::test::colourDistance (halvex::test::meanColour (image, at (4, 4, 30, 30)),
+                                                 varnel::tessel::glassBlack),
+                   1);
+        metal[finish] = halvex::test::meanColour (image, at (60, 60, 496, 93));
+        EXPECT_GT (halvex::test::colourDistance (metal[finish], varnel::tessel::glassBlack), 8);
     }
+    EXPECT_GT (metal[Finish::purple].getBlue(), metal[Finish::purple].getGreen() + 15)
+        << metal[Finish::purple].toDisplayString (false);
+    EXPECT_LT (std::abs (metal[Finish::black].getBlue() - metal[Finish::black].getGreen()), 6)
+        << metal[Finish::black].toDisplayString (false);
 }
 
 TEST_F (ControlsPictures, DropdownsAndSwitchesOnThePlate)

@@ -5,6 +5,7 @@
 #include "framework/ui/tessel/OutputStrip.h"
 #include "framework/ui/tessel/SegmentSwitch.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/PictureChecks.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ScopedPalette.h"
 
@@ -114,6 +115,33 @@ TEST_F (OutputStripPictures, RestSignalClippingAndKnobsInBothFinishes)
         const auto image = row.createComponentSnapshot (row.getLocalBounds(), true, pictureScale);
         const juce::String name = finish == Finish::purple ? "purple" : "black";
         EXPECT_TRUE (halvex::test::writePicture (image, "tessel_output_strip_" + name));
+
+        // In strip coordinates: the lower part of the left bar, the left clip lamp, the readout.
+        const auto in = [&] (OutputStrip& strip, juce::Rectangle<int> r)
+        { return ((r + strip.getPosition()).toFloat() * pictureScale).toNearestInt(); };
+        const juce::Rectangle<int> lowerBar (34, 300, 8, 100), lamp (33, 64, 8, 10), readout (14, 32, 48, 20);
+        const auto brightness = [&] (OutputStrip& strip, juce::Rectangle<int> r)
+        { return halvex::test::meanColour (image, in (strip, r)).getBrightness(); };
+        const auto redPixels = [&] (OutputStrip& strip, juce::Rectangle<int> r)
+        {
+            int red = 0;
+            const auto area = in (strip, r);
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    red += image.getPixelAt (x, y).getRed() > image.getPixelAt (x, y).getGreen() + 80 ? 1 : 0;
+            return red;
+        };
+
+        // At rest the bars are dark; with signal and clipping they are lit. Only the clipping
+        // strip lights its lamps and shows its number in red.
+        EXPECT_LT (brightness (row.rest, lowerBar), 0.25f);
+        EXPECT_GT (brightness (row.signal, lowerBar), 0.6f);
+        EXPECT_GT (brightness (row.clipping, lowerBar), 0.6f);
+        EXPECT_GT (redPixels (row.clipping, lamp), 10);
+        EXPECT_EQ (redPixels (row.rest, lamp), 0);
+        EXPECT_EQ (redPixels (row.signal, lamp), 0);
+        EXPECT_GT (redPixels (row.clipping, readout), 20);
+        EXPECT_EQ (redPixels (row.signal, readout), 0);
 
         // The readout, lamps and the top of the bars up close.
         const auto closeUp =

@@ -2,6 +2,7 @@
 #include "framework/ui/tessel/PlateRenderer.h"
 #include "framework/ui/VarnelEditor.h"
 #include "product/engine/TarvoProcessor.h"
+#include "tests/support/ScopedPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,7 @@ TEST (PlateCache, RenderScaleIsKeptDuringALiveResizeAndRecordedOtherwise)
 
 TEST (PlateCache, InsideAnEditorRecordsItsScaleThereAndKeepsItWhileTheEditorResizes)
 {
+    halvex::test::ScopedPalette keepPalette; // the editor forces its skin process-wide
     tarvo::TarvoProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto& shell = dynamic_cast<varnel::VarnelEditor&> (*editor);

@@ -1,4 +1,4 @@
-#include "tests/host/XInput.h"
+#include "tests/support/XInput.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +28,8 @@ namespace
         flush();
     }
 } // namespace
+
+void sync() { flush(); }
 
 bool isAvailable()
 {
@@ -92,6 +94,28 @@ namespace
 void focusWindowAt (int x, int y)
 {
     XSetInputFocus (display(), windowAt (x, y), RevertToParent, CurrentTime);
+    flush();
+}
+
+void exposeArea (int x, int y, int width, int height, std::uint32_t rgb)
+{
+    auto* d = display();
+    if (d == nullptr || width <= 0 || height <= 0)
+        return;
+
+    // A covering window would not do: the server keeps the contents of JUCE's windows (ARGB
+    // windows in a 24-bit parent are redirected off-screen) and asks for no repaint.
+    const auto window = windowAt (x, y);
+    int localX = 0, localY = 0;
+    Window child = 0;
+    XTranslateCoordinates (d, DefaultRootWindow (d), window, x, y, &localX, &localY, &child);
+
+    auto gc = XCreateGC (d, window, 0, nullptr);
+    XSetForeground (d, gc, 0xff000000u | rgb); // opaque in an ARGB window; the alpha bits drop out in a 24-bit one
+    XFillRectangle (d, window, gc, localX, localY, (unsigned int) width, (unsigned int) height);
+    XFreeGC (d, gc);
+    XClearArea (d, window, localX, localY, (unsigned int) width, (unsigned int) height,
+                True); // no background: only the Expose
     flush();
 }
 
