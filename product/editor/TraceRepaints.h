@@ -70,8 +70,8 @@ public:
     bool frame (const Placement& placement, const Frame& frame, const History& history, Repaint&& repaint)
     {
         spans (placement, frame, history);
-        const auto known = inputRows.knowsLastFrame() && outputRows.knowsLastFrame()
-                           && loudnessRows.knowsLastFrame() && laneRows.knowsLastFrame();
+        const auto known = inputRows.knowsLastFrame() && outputRows.knowsLastFrame() && loudnessRows.knowsLastFrame()
+                           && laneRows.knowsLastFrame();
         MovingRows::finishInOrder (inputRows, outputRows, repaint);
         loudnessRows.finish (repaint);
         laneRows.finish (repaint);

@@ -194,8 +194,12 @@ TEST_F (TarvoEditorHelpTexts, TheSettingsHelpNamesOnlyWhatTheSettingsMenuOffers)
                                        { "colour", "colour" },
                                        { "loudness line", "loudness line" },
                                        { "default preset", "default preset" } })
+    {
         if (help.contains (named))
+        {
             EXPECT_TRUE (items.contains (item)) << named << " in " << items;
+        }
+    }
     dismissMenus();
     window.removeChildComponent (editor.get());
 }

@@ -242,7 +242,9 @@ TEST_F (TarvoPlateTest, RepaintsAroundThePanelDrawNothingBeyondItsShadowsAndTheS
     for (int y = 0; y < plate.getHeight(); y += 7)
         for (int x = 0; x < plate.getWidth(); x += 7)
             if (! panel.expanded (varnel::tessel::plate::bleedPixels + 1).contains (x, y))
+            {
                 ASSERT_EQ (wholePaint.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+            }
     EXPECT_EQ (wholePaint.getPixelAt (panel.getCentreX(), panel.getCentreY()).getAlpha(), 255);
     // The shadow under the panel is there to be drawn.
     EXPECT_GT (wholePaint.getPixelAt (panel.getCentreX(), panel.getBottom() + 4).getAlpha(), 0);
