@@ -37,11 +37,6 @@ namespace
 
     /** The height of the peak scale's 33 dB (never below one unit, so that it stays invertible). */
     float peakSpan (float height) noexcept { return juce::jmax (1.0f, height - ScreenGeometry::peakSpanInset); }
-
-    bool contains (juce::Rectangle<float> box, juce::Point<float> p) noexcept
-    {
-        return p.x >= box.getX() && p.x < box.getRight() && p.y >= box.getY() && p.y < box.getBottom();
-    }
 } // namespace
 
 float ScreenGeometry::pointsBack (float x) const noexcept
@@ -111,9 +106,9 @@ juce::Rectangle<float> ScreenGeometry::outputArea() const noexcept
     return { plotLeft, peakTop, right() - plotLeft, height - peakTop };
 }
 
-bool ScreenGeometry::inGrBox (juce::Point<float> p) const noexcept { return contains (grBox(), p); }
+bool ScreenGeometry::inGrBox (juce::Point<float> p) const noexcept { return grBox().contains (p); }
 
-bool ScreenGeometry::inLoudnessBox (juce::Point<float> p) const noexcept { return contains (loudnessBox(), p); }
+bool ScreenGeometry::inLoudnessBox (juce::Point<float> p) const noexcept { return loudnessBox().contains (p); }
 
 bool ScreenGeometry::inPlot (juce::Point<float> p) const noexcept
 {

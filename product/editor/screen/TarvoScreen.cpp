@@ -41,6 +41,15 @@ namespace
     constexpr float loudnessDash = 5.0f, loudnessGap = 4.0f;
     constexpr float loudnessLineAlpha = 0.75f;
 
+    /** The caches render at the device's pixel scale, within these limits. */
+    constexpr float smallestCacheScale = 2.0f, largestCacheScale = 4.0f;
+    /** Device pixels a cached box's image reaches beyond its area (rounding, antialiasing). */
+    constexpr int cachedBoxMargin = 2;
+    /** Units the ceiling overlay's image reaches beyond the ceiling's bounds (antialiasing). */
+    constexpr float ceilingOverlayMargin = 2.0f;
+    /** A hovering pointer moves the readout's place once it has moved this far (units). */
+    constexpr float hoverMoveUnits = 1.0f;
+
     /** Columns (units) of the blocks whose moving rows a frame repaints. */
     constexpr float movingBlockWidth = 16.0f;
     /** The smallest step the repaints reckon with (a screen narrower than its plot has none). */
@@ -347,7 +356,7 @@ void TarvoScreen::repaintOutsideCutouts (juce::Rectangle<int> area)
 //==============================================================================
 void TarvoScreen::paint (juce::Graphics& g)
 {
-    const auto scale = cachedPaintScale (g, *this, 2.0f, 4.0f);
+    const auto scale = cachedPaintScale (g, *this, smallestCacheScale, largestCacheScale);
 
     if (staticLayer.update (staticLayerKeyFor (scale)))
         renderStaticLayer (scale);
@@ -481,7 +490,7 @@ void TarvoScreen::updateCeilingOverlay (float deviceScale)
     ceilingOverlayKey = key;
 
     // Drawn on the device grid, as the full redraw draws it over the traces.
-    ceilingOverlayArea = (geometry().ceilingBounds (ceilingDb).expanded (2.0f) * deviceScale)
+    ceilingOverlayArea = (geometry().ceilingBounds (ceilingDb).expanded (ceilingOverlayMargin) * deviceScale)
                              .getSmallestIntegerContainer()
                              .getIntersection (backdrop.withBoxes().getBounds());
     juce::Image image (juce::Image::ARGB, juce::jmax (1, ceilingOverlayArea.getWidth()),
@@ -658,8 +667,9 @@ void TarvoScreen::prepareCachedBox (CachedLayer& box, juce::Rectangle<float> are
     key.scale = scale;
     if (box.update (key))
     {
-        juce::Image image (juce::Image::ARGB, (int) std::ceil ((area.getWidth() + area.getX() - ox) * scale) + 2,
-                           (int) std::ceil ((area.getHeight() + area.getY() - oy) * scale) + 2, true);
+        juce::Image image (juce::Image::ARGB,
+                           (int) std::ceil ((area.getWidth() + area.getX() - ox) * scale) + cachedBoxMargin,
+                           (int) std::ceil ((area.getHeight() + area.getY() - oy) * scale) + cachedBoxMargin, true);
         box.setImage (image, { ox, oy }, scale);
         juce::Graphics boxGraphics (image);
         boxGraphics.addTransform (juce::AffineTransform::translation (-ox, -oy).scaled (scale));
@@ -695,7 +705,7 @@ void TarvoScreen::mouseMove (const juce::MouseEvent& e)
 
     const auto x = (onCeiling || onLoudness || ! geometry().inPlot (p)) ? -1.0f : p.x;
     const auto signChanged = (x < 0.0f) != (hoverX < 0.0f);
-    if (signChanged || std::abs (x - hoverX) >= 1.0f)
+    if (signChanged || std::abs (x - hoverX) >= hoverMoveUnits)
     {
         hoverX = x;
         hoverTimer = 1.0;
