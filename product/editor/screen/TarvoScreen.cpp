@@ -26,9 +26,7 @@ namespace
     constexpr double timerSlack = 1.0e-9;
     constexpr double readoutSeconds = 0.25;
 
-    constexpr float grHoldSeconds = 1.5f;
-    constexpr float grFallDbPerSecond = 20.0f;
-    constexpr float shownAsZeroBelow = 0.05f;
+    constexpr float shownAsNowBelow = 0.05f; ///< seconds back that the hover readout calls "NOW"
 
     constexpr float silentPeakDb = -119.0f; ///< hover peaks at or below read "-inf"
     constexpr int hoverHalfWindow = 60;     ///< points each side of the hovered one
@@ -224,41 +222,13 @@ void TarvoScreen::updateGainReductionReadout (double dt)
 {
     const auto current = processor.gainReductionDb.load (std::memory_order_relaxed);
     const auto held = processor.gainReductionHoldDb.exchange (0.0f);
-    const auto deepest = -juce::jmin (current, held);
-
-    if (deepest >= grShown)
-    {
-        grShown = deepest;
-        grHoldTimer = 0.0;
-    }
-    else
-    {
-        grHoldTimer += dt;
-        if (grHoldTimer > grHoldSeconds)
-            grShown = juce::jmax (grShown - grFallDbPerSecond * (float) dt, deepest);
-    }
-
-    setGainReductionText (grShown);
-}
-
-void TarvoScreen::setGainReductionText (float shownDb)
-{
-    // The text changes at most every tenth of a dB: compare tenths, build the text only then.
-    const auto tenths = shownDb < shownAsZeroBelow ? 0 : (int) std::floor (shownDb * 10.0f + 0.5f);
-    if (tenths == grShownTenths)
-        return;
-
-    grShownTenths = tenths;
-    grText = tenths == 0 ? juce::String ("0.0") : withTrueMinus ("-" + juce::String (tenths / 10.0, 1));
-    repaintOutsideCutouts (getGrBoxArea().getSmallestIntegerContainer());
+    if (grReadout.update (current, held, dt))
+        repaintOutsideCutouts (getGrBoxArea().getSmallestIntegerContainer());
 }
 
 void TarvoScreen::resetGainReductionReadout()
 {
-    grShown = 0.0f;
-    grHoldTimer = 0.0;
-    grShownTenths = 0;
-    grText = "0.0";
+    grReadout.reset();
     repaintOutsideCutouts (getGrBoxArea().getSmallestIntegerContainer());
 }
 
@@ -297,7 +267,7 @@ juce::String TarvoScreen::describeHistoryAt (float x) const
 
     const auto seconds = back / (float) pointsPerSecond;
     auto text =
-        seconds < shownAsZeroBelow ? juce::String ("NOW") : withTrueMinus ("-" + juce::String (seconds, 1)) + " S";
+        seconds < shownAsNowBelow ? juce::String ("NOW") : withTrueMinus ("-" + juce::String (seconds, 1)) + " S";
     text << "   IN " << hoverValue (around.inputPeakDb) << "   OUT " << hoverValue (around.outputPeakDb) << "   GR "
          << hoverValue (around.gainReductionDb);
 
@@ -635,7 +605,7 @@ CachedLayer::Key TarvoScreen::loudnessBoxKey() const
              hoverOnLoudness ? 1 : 0 };
 }
 
-CachedLayer::Key TarvoScreen::grBoxKey() const { return { { grText }, {}, 0.0f, 0 }; }
+CachedLayer::Key TarvoScreen::grBoxKey() const { return { { grReadout.getText() }, {}, 0.0f, 0 }; }
 
 void TarvoScreen::prepareReadoutBoxes (float scale)
 {
@@ -646,7 +616,7 @@ void TarvoScreen::prepareReadoutBoxes (float scale)
 
     const auto grArea = getGrBoxArea();
     prepareCachedBox (grBox, grArea, scale, grBoxKey(),
-                      [this, grArea] (juce::Graphics& g) { tarvo::drawGrBox (g, grArea, grText); });
+                      [this, grArea] (juce::Graphics& g) { tarvo::drawGrBox (g, grArea, grReadout.getText()); });
 }
 
 void TarvoScreen::drawReadoutBoxes (juce::Graphics& g)

@@ -11,6 +11,7 @@
 #include "product/editor/ScrollingTraces.h"
 #include "product/editor/TracePainter.h"
 #include "product/editor/TraceRepaints.h"
+#include "product/editor/screen/GainReductionReadout.h"
 #include "product/editor/screen/ReadoutBoxes.h"
 #include "product/editor/screen/ScreenGeometry.h"
 #include "product/editor/screen/ScreenHistory.h"
@@ -28,9 +29,10 @@ class TarvoProcessor;
     reduction and loudness readouts.
 
     A thin component over host-free parts: the history (ScreenHistory: the ring of meter points
-    and the display's pacing), one geometry (ScreenGeometry: where everything lies), and the
-    painters (ScreenScales, ReadoutBoxes, CeilingLine). The screen runs the frames, caches the
-    painters' output, composes it and handles the mouse.
+    and the display's pacing), the held gain-reduction value (GainReductionReadout), one geometry
+    (ScreenGeometry: where everything lies), and the painters (ScreenScales, ReadoutBoxes,
+    CeilingLine). The screen runs the frames, caches the painters' output, composes it and handles
+    the mouse.
 
     Painting: the background and scales and each readout box are cached images at 2 to 4 pixels
     per unit. The peak and gain-reduction traces are drawn once into a scrolling image of device
@@ -122,8 +124,8 @@ public:
     double getDisplayPosition() const noexcept { return history.getDisplayPosition(); }
     double getPaceRate() const noexcept { return history.getPaceRate(); }
     float getCeilingDb() const noexcept { return ceilingDb; }
-    float getShownGainReduction() const noexcept { return grShown; }
-    const juce::String& getGrText() const noexcept { return grText; }
+    float getShownGainReduction() const noexcept { return grReadout.getShownDb(); }
+    const juce::String& getGrText() const noexcept { return grReadout.getText(); }
     const juce::String& getIntegratedText() const noexcept { return loudnessTexts.integrated; }
     const juce::String& getMomentaryText() const noexcept { return loudnessTexts.momentary; }
     const juce::String& getShortTermText() const noexcept { return loudnessTexts.shortTerm; }
@@ -179,7 +181,6 @@ private:
     bool updateLoudnessReadouts();
     void updateGainReductionReadout (double dt);
     void updateHoverReadout (double dt, bool repaintAll);
-    void setGainReductionText (float shownDb);
     float wholePixelShift (float deviceScale) const noexcept;
 
     CachedLayer::Key staticLayerKeyFor (float scale) const;
@@ -238,10 +239,7 @@ private:
     CachedLayer shadedLayer; ///< the static layer with the output area's gradient over the whole plot
     CachedLayer loudnessBox, lufsScale, grBox;
 
-    float grShown = 0.0f;
-    double grHoldTimer = 0.0;
-    int grShownTenths = 0; ///< grShown in tenths of a dB as last written into grText
-    juce::String grText { "0.0" };
+    GainReductionReadout grReadout;
 
     // Paint scratch, rebuilt on every paint from the ring without reallocating.
     TracePainter traces;
