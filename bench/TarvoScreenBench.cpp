@@ -1,5 +1,5 @@
 #include "framework/ui/Palette.h"
-#include "product/editor/TarvoScreen.h"
+#include "product/editor/screen/TarvoScreen.h"
 #include "product/engine/TarvoProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -15,8 +15,6 @@ namespace
     constexpr float entryFontHeight = 13.0f;
     constexpr int entryFontWeight = 2;
     constexpr double accessibleInterval = 0.01;
-    /** A wheel event never asks for more steps than this (a runaway delta). */
-    constexpr float maxWheelStepsPerEvent = 1000.0f;
     /** Two normalised values closer than this count as the same position for the wheel. */
     constexpr float wheelMoveEpsilon = 1.0e-6f;
 
@@ -434,21 +432,7 @@ void Knob::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheel
         return;
     }
 
-    auto d = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
-    if (wheel.isReversed)
-        d = -d;
-
-    if (d == 0.0f || ! std::isfinite (d))
-        return;
-
-    // Turning back drops the fraction carried in the other direction.
-    if (wheelRemainder * d < 0.0f)
-        wheelRemainder = 0.0f;
-
-    const auto notches =
-        juce::jlimit (-maxWheelStepsPerEvent, maxWheelStepsPerEvent, d / wheelNotchDelta + wheelRemainder);
-    const auto steps = (int) notches; // toward zero
-    wheelRemainder = notches - (float) steps;
+    const auto steps = varnel::wheel::takeNotches (wheel, wheelRemainder);
     if (steps == 0)
         return;
 

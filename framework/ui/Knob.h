@@ -223,7 +223,7 @@ public:
     /** Speed factor of a drag with Shift held. */
     static constexpr float fineDragFactor = 0.1f;
     /** Wheel delta of one notch of a standard wheel: one notch is one step. */
-    static constexpr float wheelNotchDelta = 0.234375f;
+    static constexpr float wheelNotchDelta = wheel::notchDelta;
     /** Default-step factor of a wheel step with Shift held, when there is no mapping. */
     static constexpr float fineWheelFactor = 0.125f;
     /** At most this many mapping questions per wheel step, for steps finer than the interval. */

@@ -7,6 +7,7 @@ namespace varnel::wheel
 {
 namespace
 {
+    constexpr float maxNotchesPerEvent = 1000.0f;
     constexpr double onStepTolerance = 0.001; // in steps
     constexpr float fineFactor = 0.2f;
     constexpr float listTolerance = 0.001f; // relative, at least absolute below 1
@@ -65,6 +66,25 @@ namespace
         return nextMultiple (valueMs, step, direction);
     }
 } // namespace
+
+int takeNotches (const juce::MouseWheelDetails& wheel, float& remainder) noexcept
+{
+    auto delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
+    if (wheel.isReversed)
+        delta = -delta;
+
+    if (delta == 0.0f || ! std::isfinite (delta))
+        return 0;
+
+    // Turning back drops the fraction carried in the other direction.
+    if (remainder * delta < 0.0f)
+        remainder = 0.0f;
+
+    const auto notches = juce::jlimit (-maxNotchesPerEvent, maxNotchesPerEvent, delta / notchDelta + remainder);
+    const auto whole = (int) notches; // toward zero
+    remainder = notches - (float) whole;
+    return whole;
+}
 
 Mapping linear (float step)
 {

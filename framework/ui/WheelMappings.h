@@ -11,6 +11,15 @@
     the parameter's range. Mappings hold no reference to a parameter. Message thread. */
 namespace varnel::wheel
 {
+/** The wheel delta of one notch of a standard wheel (as JUCE reports it on Windows). */
+constexpr float notchDelta = 0.234375f;
+
+/** The whole notches a wheel event turns (vertical, else horizontal travel; reversed wheels
+    turned back), at most 1000 each way. Small deltas (a trackpad) add up in `remainder`, which
+    the caller keeps between events; a turn the other way drops it. 0 for no travel or a
+    non-finite delta (then `remainder` is kept). */
+int takeNotches (const juce::MouseWheelDetails& wheel, float& remainder) noexcept;
+
 /** A wheel mapping: (plain value, direction, fine) -> proposed plain value. */
 using Mapping = std::function<float (float value, int direction, bool fine)>;
 

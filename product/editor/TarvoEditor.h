@@ -4,7 +4,7 @@
 #include "framework/ui/tessel/Finish.h"
 #include "framework/ui/tessel/OutputStrip.h"
 #include "product/editor/TarvoPlate.h"
-#include "product/editor/TarvoScreen.h"
+#include "product/editor/screen/TarvoScreen.h"
 
 namespace tarvo
 {

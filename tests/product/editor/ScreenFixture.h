@@ -4,7 +4,7 @@
 // the black glass skin, frames driven with synthetic times, and the screen's repaint requests.
 
 #include "framework/ui/Palette.h"
-#include "product/editor/TarvoScreen.h"
+#include "product/editor/screen/TarvoScreen.h"
 #include "product/engine/TarvoProcessor.h"
 #include "tests/support/RepaintRecorder.h"
 #include "tests/support/ScopedPalette.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/ui/FrameStep.h"
+#include "framework/ui/WheelMappings.h"
 #include "framework/ui/tessel/GrRangeSwitch.h"
 #include "product/editor/CachedLayer.h"
 #include "product/editor/DashedStroke.h"
@@ -10,13 +11,14 @@
 #include "product/editor/ScrollingTraces.h"
 #include "product/editor/TracePainter.h"
 #include "product/editor/TraceRepaints.h"
+#include "product/editor/screen/GainReductionReadout.h"
+#include "product/editor/screen/ReadoutBoxes.h"
+#include "product/editor/screen/ScreenGeometry.h"
+#include "product/editor/screen/ScreenHistory.h"
 #include "product/engine/MeterPoint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <array>
-#include <limits>
 
 namespace tarvo
 {
@@ -26,11 +28,11 @@ class TarvoProcessor;
     short-term loudness scrolling from right to left, a draggable ceiling line, and the gain
     reduction and loudness readouts.
 
-    Data: the engine pushes about 120 meter points per second, in bursts of one audio block,
-    into its lock-free queue; every display frame drains the queue into a fixed ring and paces
-    the display position against the number of points received, so the picture scrolls steadily,
-    never passes the newest point and trails it by at most `lag` points. Once a second the pace
-    rate is nudged from the smallest backlog seen, keeping the display about two points behind.
+    A thin component over host-free parts: the history (ScreenHistory: the ring of meter points
+    and the display's pacing), the held gain-reduction value (GainReductionReadout), one geometry
+    (ScreenGeometry: where everything lies), and the painters (ScreenScales, ReadoutBoxes,
+    CeilingLine). The screen runs the frames, caches the painters' output, composes it and handles
+    the mouse.
 
     Painting: the background and scales and each readout box are cached images at 2 to 4 pixels
     per unit. The peak and gain-reduction traces are drawn once into a scrolling image of device
@@ -50,13 +52,13 @@ class TarvoProcessor;
 class TarvoScreen : public juce::Component
 {
 public:
-    static constexpr int visiblePoints = 720;        ///< six seconds at 120 points per second
-    static constexpr double pointsPerSecond = 120.0; ///< nominal rate of the engine's points
-    static constexpr int lag = 48;                   ///< most points the display may trail by (0.4 s)
-    static constexpr int historyCapacity = visiblePoints + lag + 2;
+    static constexpr int visiblePoints = ScreenHistory::visiblePoints;        ///< six seconds of points
+    static constexpr double pointsPerSecond = ScreenHistory::pointsPerSecond; ///< nominal rate of the engine's points
+    static constexpr int lag = ScreenHistory::lag; ///< most points the display may trail by (0.4 s)
+    static constexpr int historyCapacity = ScreenHistory::capacity;
     static_assert (TracePainter::numPoints == visiblePoints + 1, "the traces draw every visible point and one more");
     /** The wheel delta of one standard notch (as JUCE reports it on Windows): one ceiling step. */
-    static constexpr float wheelNotch = 0.234375f;
+    static constexpr float wheelNotch = varnel::wheel::notchDelta;
 
     /** Builds the screen on the processor's meter outputs and its "ceiling" parameter. Allocates. */
     explicit TarvoScreen (TarvoProcessor& processor);
@@ -118,16 +120,16 @@ public:
 
     //==============================================================================
     /** Readout state, for the editor and for tests. */
-    double getPointsReceived() const noexcept { return received; }
-    double getDisplayPosition() const noexcept { return position; }
-    double getPaceRate() const noexcept { return rate; }
+    double getPointsReceived() const noexcept { return history.getPointsReceived(); }
+    double getDisplayPosition() const noexcept { return history.getDisplayPosition(); }
+    double getPaceRate() const noexcept { return history.getPaceRate(); }
     float getCeilingDb() const noexcept { return ceilingDb; }
-    float getShownGainReduction() const noexcept { return grShown; }
-    const juce::String& getGrText() const noexcept { return grText; }
-    const juce::String& getIntegratedText() const noexcept { return integratedText; }
-    const juce::String& getMomentaryText() const noexcept { return momentaryText; }
-    const juce::String& getShortTermText() const noexcept { return shortTermText; }
-    const juce::String& getRangeText() const noexcept { return rangeText; }
+    float getShownGainReduction() const noexcept { return grReadout.getShownDb(); }
+    const juce::String& getGrText() const noexcept { return grReadout.getText(); }
+    const juce::String& getIntegratedText() const noexcept { return loudnessTexts.integrated; }
+    const juce::String& getMomentaryText() const noexcept { return loudnessTexts.momentary; }
+    const juce::String& getShortTermText() const noexcept { return loudnessTexts.shortTerm; }
+    const juce::String& getRangeText() const noexcept { return loudnessTexts.range; }
     const juce::String& getHoverText() const noexcept { return hoverText; }
     const juce::String& getCeilingTag() const noexcept { return ceilingTag; }
 
@@ -135,26 +137,33 @@ public:
     varnel::tessel::GrRangeSwitch& getGrRangeSwitch() noexcept { return grRangeSwitch; }
 
     /** The point k places behind the newest received one; beyond the oldest stored, the oldest. */
-    const MeterPoint& pointBehind (int k) const noexcept;
+    const MeterPoint& pointBehind (int k) const noexcept { return history.pointBehind (k); }
 
     //==============================================================================
-    // Geometry, in screen units.
-    static constexpr float plotLeft = 44.0f;
-    static constexpr float rightInset = 4.0f;
-    static constexpr float peakTop = 170.0f;       ///< y of +3 dB
-    static constexpr float peakSpanInset = 266.0f; ///< the peak scale spans height - 266 for 33 dB
-    static constexpr float laneTop = 10.0f;        ///< y of no gain reduction
-    static constexpr float laneHeight = 100.0f;    ///< the lane's full-range depth
+    // Geometry, in screen units (ScreenGeometry).
+    static constexpr float plotLeft = ScreenGeometry::plotLeft;
+    static constexpr float rightInset = ScreenGeometry::rightInset;
+    static constexpr float peakTop = ScreenGeometry::peakTop; ///< y of +3 dB
+    static constexpr float peakSpanInset =
+        ScreenGeometry::peakSpanInset;                              ///< the peak scale spans height - 266 for 33 dB
+    static constexpr float laneTop = ScreenGeometry::laneTop;       ///< y of no gain reduction
+    static constexpr float laneHeight = ScreenGeometry::laneHeight; ///< the lane's full-range depth
 
     /** y of a peak level (dB) on a screen `height` high: +3 dB at 170, -30 dB at height - 96. Unclamped. */
-    static float peakY (float dB, float height) noexcept;
+    static float peakY (float dB, float height) noexcept { return ScreenGeometry::peakY (dB, height); }
     /** The level (dB) at y: the inverse of peakY. */
-    static float dbAtY (float y, float height) noexcept;
+    static float dbAtY (float y, float height) noexcept { return ScreenGeometry::dbAtY (y, height); }
     /** y of a gain reduction (dB, 0 or negative) in a lane of `rangeDb`: 10 to 110. */
-    static float reductionY (float reductionDb, float rangeDb) noexcept;
+    static float reductionY (float reductionDb, float rangeDb) noexcept
+    {
+        return ScreenGeometry::reductionY (reductionDb, rangeDb);
+    }
 
-    juce::Rectangle<float> getGrBoxArea() const noexcept;
-    juce::Rectangle<float> getLoudnessBoxArea() const noexcept;
+    /** The screen's geometry at its present size. */
+    ScreenGeometry geometry() const noexcept { return { (float) getWidth(), (float) getHeight() }; }
+
+    juce::Rectangle<float> getGrBoxArea() const noexcept { return geometry().grBox(); }
+    juce::Rectangle<float> getLoudnessBoxArea() const noexcept { return geometry().loudnessBox(); }
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -168,49 +177,35 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
-    using BoxRoutine = void (TarvoScreen::*) (juce::Graphics&);
-
-    int drainQueue();
     void repaintMovingParts();
-    bool pace (double dt);
     bool updateLoudnessReadouts();
     void updateGainReductionReadout (double dt);
-    void setGainReductionText (float shownDb);
-    juce::Rectangle<int> hoverTextArea() const noexcept;
+    void updateHoverReadout (double dt, bool repaintAll);
+    float wholePixelShift (float deviceScale) const noexcept;
 
     CachedLayer::Key staticLayerKeyFor (float scale) const;
     void renderStaticLayer (float scale);
     void renderShadedLayer (float scale);
+    template <typename Draw>
     void prepareCachedBox (CachedLayer& box, juce::Rectangle<float> area, float scale, CachedLayer::Key key,
-                           BoxRoutine routine);
-    void drawCachedBox (juce::Graphics& g, CachedLayer& box, juce::Rectangle<float> area, float scale,
-                        CachedLayer::Key key, BoxRoutine routine);
+                           Draw&& draw);
     void prepareReadoutBoxes (float scale);
+    void drawReadoutBoxes (juce::Graphics& g);
     CachedLayer::Key loudnessBoxKey() const;
-    void drawGrBox (juce::Graphics& g);
-    void drawLufsScale (juce::Graphics& g);
-    void drawLoudnessBox (juce::Graphics& g);
-    void drawLoudnessCell (juce::Graphics& g, float cellX, const juce::String& label, const juce::String& value,
-                           const juce::String& unit, bool big);
-    ScrollingTraces::Heights placeTrace (const MeterPoint& point) const noexcept;
-    ScrollingTraces::Heights heightsOfPoint (std::int64_t n) const noexcept;
-    double pointZeroPixels (float deviceScale) const noexcept;
-    float wholePixelShift (float deviceScale) const noexcept;
+    CachedLayer::Key grBoxKey() const;
     void buildTraces (float shift);
     void buildLoudnessLine (float shift);
-    void drawCeiling (juce::Graphics& g);
-    juce::Rectangle<float> ceilingBounds() const noexcept;
-    void drawOverlays (juce::Graphics& g, float scale);
     void drawLoudnessLine (juce::Graphics& g, float scale);
+    void drawHoverText (juce::Graphics& g);
     void paintFully (juce::Graphics& g, float scale, float shift);
     bool paintScrolling (juce::Graphics& g, float scale);
+    bool setScrollingLayout (const juce::Image& staticImage, float deviceScale);
     bool overlaysReachTheBoxes() const;
     void updateBackdrop (const juce::Image& staticImage, float deviceScale);
     void updateCeilingOverlay (float deviceScale);
-
-    bool inGrBox (juce::Point<float> p) const noexcept;
-    bool inLoudnessBox (juce::Point<float> p) const noexcept;
-    bool inPlot (juce::Point<float> p) const noexcept;
+    bool ceilingActive() const noexcept { return hoverOnCeiling || dragging; }
+    void resetGainReductionReadout();
+    void startCeilingDrag (juce::Point<float> p);
 
     //==============================================================================
     TarvoProcessor& processor;
@@ -219,13 +214,7 @@ private:
     float ceilingDb = -1.0f;
     juce::String ceilingTag; ///< "CEILING  -1.0 dBTP", rebuilt when the ceiling changes
 
-    alignas (32) std::array<MeterPoint, historyCapacity> history;
-    int writeIndex = 0;
-    double received = 0.0;
-    double position = 0.0;
-    double rate = 1.0;
-    double minBacklog = 1.0e9;
-    double rateTimer = 0.0;
+    ScreenHistory history;
 
     float wheelRemainder = 0.0f;
     varnel::tessel::GrRangeSwitch grRangeSwitch;
@@ -240,7 +229,7 @@ private:
     juce::String hoverText;
     double hoverTimer = 1.0;
 
-    juce::String integratedText, momentaryText, shortTermText, rangeText;
+    LoudnessTexts loudnessTexts;
     double readoutTimer = 1.0;
 
     juce::Array<juce::Rectangle<int>> cutouts;
@@ -250,10 +239,7 @@ private:
     CachedLayer shadedLayer; ///< the static layer with the output area's gradient over the whole plot
     CachedLayer loudnessBox, lufsScale, grBox;
 
-    float grShown = 0.0f;
-    double grHoldTimer = 0.0;
-    int grShownTenths = 0; ///< grShown in tenths of a dB as last written into grText
-    juce::String grText { "0.0" };
+    GainReductionReadout grReadout;
 
     // Paint scratch, rebuilt on every paint from the ring without reallocating.
     TracePainter traces;
