@@ -1,5 +1,5 @@
-#include "product/editor/ScreenCompositor.h"
-#include "tests/product/editor/TraceLayouts.h"
+#include "product/editor/screen/ScreenCompositor.h"
+#include "tests/product/editor/screen/TraceLayouts.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "product/editor/screen/CeilingLine.h"
 
-#include "product/editor/ScreenDrawing.h"
+#include "product/editor/screen/ScreenDrawing.h"
 
 namespace tarvo
 {

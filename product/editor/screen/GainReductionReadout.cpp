@@ -1,6 +1,6 @@
 #include "product/editor/screen/GainReductionReadout.h"
 
-#include "product/editor/ScreenText.h"
+#include "product/editor/screen/ScreenText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/editor/ScrollingTraces.h"
+#include "product/editor/screen/ScrollingTraces.h"
 #include "product/editor/screen/ScreenHistory.h"
 #include "product/engine/MeterPoint.h"
 

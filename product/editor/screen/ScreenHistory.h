@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/editor/TraceRepaints.h"
+#include "product/editor/screen/TraceRepaints.h"
 #include "product/engine/MeterFifo.h"
 #include "product/engine/MeterPoint.h"
 

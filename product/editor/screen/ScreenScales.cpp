@@ -1,8 +1,8 @@
 #include "product/editor/screen/ScreenScales.h"
 
 #include "framework/ui/Palette.h"
-#include "product/editor/ScreenDrawing.h"
-#include "product/editor/ScreenText.h"
+#include "product/editor/screen/ScreenDrawing.h"
+#include "product/editor/screen/ScreenText.h"
 
 #include <cmath>
 
