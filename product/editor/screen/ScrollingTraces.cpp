@@ -131,6 +131,17 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
     const auto drawnFrom = from - margin;
     const auto drawn = columns + 2 * margin;
 
+    const auto placed = placePoints (drawnFrom, drawn, newestShown, rightEdgePixels);
+    const auto kept = keptPixels (from, columns, placed, rightEdgePixels);
+    paintChunk (kept, drawn, placed);
+
+    for (const auto& r : kept)
+        storeChunk (from, r);
+}
+
+ScrollingTraces::Placed ScrollingTraces::placePoints (std::int64_t drawnFrom, int drawn, std::int64_t newestShown,
+                                                      double rightEdgePixels)
+{
     // The points whose drawing reaches into the chunk, and one more on each side for the segments
     // that cross its edges.
     const auto first = (std::int64_t) std::floor (((double) drawnFrom - reachPixels) / stepPixels) - 1;
@@ -138,8 +149,9 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
         juce::jmin (newestShown,
                     (std::int64_t) std::ceil (((double) drawnFrom + drawn + reachPixels) / stepPixels) + 1);
 
-    auto lastPointPixels = 0.0; ///< where the output area's path ends (history space)
-    if (last > first)
+    Placed placed;
+    placed.any = last > first;
+    if (placed.any)
     {
         const auto scale = (double) layout.deviceScale;
         const auto count = (int) (last - first + 1);
@@ -151,7 +163,7 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
             const auto xPixels =
                 n == newestShown ? rightEdgePixels : juce::jmin ((double) n * stepPixels, rightEdgePixels);
             const auto heights = heightsOf (n);
-            lastPointPixels = xPixels;
+            placed.lastPointPixels = xPixels;
             painter.x[index] = (float) ((xPixels - (double) drawnFrom) / scale);
             painter.inputY[index] = heights.input;
             painter.outputY[index] = heights.output;
@@ -159,11 +171,17 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
         }
     }
 
+    return placed;
+}
+
+juce::RectangleList<int> ScrollingTraces::keptPixels (std::int64_t from, int columns, const Placed& placed,
+                                                      double rightEdgePixels)
+{
     // The rows of the strokes: above them the drawing is clear, below them the fills run down the
     // rows. Columns drawn at the last update change only within these rows and the last update's;
     // only columns new to the ring are drawn and stored whole.
     Rows rows;
-    for (int j = 0; j < painter.getNumPoints() && last > first; ++j)
+    for (int j = 0; j < painter.getNumPoints() && placed.any; ++j)
     {
         const auto index = (size_t) j;
         rows.lane.include (painter.reductionY[index]);
@@ -197,7 +215,7 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
                           (int) std::ceil ((rows.peaks.bottom + TracePainter::strokeReach) * layout.deviceScale)
                               - traceArea.getY());
     }
-    const auto areaRight = last > first ? lastPointPixels : -std::numeric_limits<double>::infinity();
+    const auto areaRight = placed.any ? placed.lastPointPixels : -std::numeric_limits<double>::infinity();
     const auto below = [&] (std::int64_t column)
     {
         if ((double) column + 1.0 <= areaRight)
@@ -238,6 +256,11 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
         start = end;
     }
 
+    return kept;
+}
+
+void ScrollingTraces::paintChunk (const juce::RectangleList<int>& kept, int drawn, const Placed& placed)
+{
     // Drawn a margin wider than kept on either side, for the edge table's pull at the clip's
     // sides (above); across rows the clip cuts exactly.
     juce::RectangleList<int> area;
@@ -252,7 +275,7 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
                 std::memset (pixels.getPixelPointer (r.getX(), y), 0, (size_t) (r.getWidth() * pixels.pixelStride));
     }
 
-    if (last > first)
+    if (placed.any)
     {
         juce::Graphics g (chunkImage);
         g.reduceClipRegion (area);
@@ -260,9 +283,6 @@ void ScrollingTraces::drawChunk (std::int64_t from, int columns, std::int64_t ne
         painter.paintReduction (g, 1, layout.laneTop, layout.reductionArea);
         painter.paintPeaksWithArea (g, 1, layout.height, layout.outputArea);
     }
-
-    for (const auto& r : kept)
-        storeChunk (from, r);
 }
 
 void ScrollingTraces::fillColumns (std::int64_t from, int columns, int top, int bottom, bool withArea)

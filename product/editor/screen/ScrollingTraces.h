@@ -88,6 +88,19 @@ public:
 private:
     void drawColumns (std::int64_t from, std::int64_t to, std::int64_t newestShown, double rightEdgePixels);
     void drawChunk (std::int64_t from, int columns, std::int64_t newestShown, double rightEdgePixels);
+
+    /** What placing a chunk's points in the painter found. */
+    struct Placed
+    {
+        bool any = false;             ///< whether any point's drawing reaches into the chunk
+        double lastPointPixels = 0.0; ///< where the output area's path ends (history space)
+    };
+    /** Places the points whose drawing reaches into the `drawn` columns from `drawnFrom`. */
+    Placed placePoints (std::int64_t drawnFrom, int drawn, std::int64_t newestShown, double rightEdgePixels);
+    /** The chunk image's pixels that the ring takes from this chunk of `columns` from `from`. */
+    juce::RectangleList<int> keptPixels (std::int64_t from, int columns, const Placed& placed, double rightEdgePixels);
+    /** Clears and draws the chunk image where `kept` needs it (with a margin on either side). */
+    void paintChunk (const juce::RectangleList<int>& kept, int drawn, const Placed& placed);
     void storeChunk (std::int64_t from, juce::Rectangle<int> pixelsOfChunk);
     void fillColumns (std::int64_t from, int columns, int top, int bottom, bool withArea);
     void renderAreaRows();
