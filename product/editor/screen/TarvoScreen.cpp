@@ -92,6 +92,7 @@ TarvoScreen::TarvoScreen (TarvoProcessor& processorToShow)
           *processorToShow.ceiling, [this] (float valueDb) { ceilingChanged (valueDb); }, nullptr),
       loudnessStroke (loudnessThickness, loudnessDash, loudnessGap),
       scrollingTraces ([this] (std::int64_t n) { return geometry().place (history.point (n), grRange); }),
+      traceRepaints ([this] (const MeterPoint& point) { return rowsOfPoint (point); }),
       frameCallback (*this, [this] (double nowSeconds) { onVBlank (nowSeconds); })
 {
     setOpaque (true);
@@ -168,18 +169,6 @@ void TarvoScreen::repaintMovingParts()
     const auto layout = geometry();
     const auto scrolls = traceDrawing == TraceDrawing::scrolling && scrollingTraces.isValid();
 
-    TraceRepaints::Placement placement;
-    placement.peakTop = peakTop;
-    placement.peakBottom = layout.peakBottom();
-    placement.peakZeroDbY = layout.peakY (0.0f);
-    placement.peakUnitsPerDb = layout.peakY (0.0f) - layout.peakY (1.0f);
-    placement.laneTop = laneTop;
-    placement.laneUnitsPerDb = laneHeight / grRange;
-    placement.laneRangeDb = grRange;
-    placement.loudnessLine = showLoudnessLine;
-    placement.loudnessOffsetDb = ScreenGeometry::loudnessOffsetDb;
-    placement.loudnessFloorLufs = loudnessFloorLufs;
-
     TraceRepaints::Frame frame;
     frame.reach = TracePainter::strokeReach;
     frame.left = scrolls ? plotLeft - antialiasReach : plotLeft - frame.reach;
@@ -199,8 +188,17 @@ void TarvoScreen::repaintMovingParts()
     };
 
     // Before the first frame nothing says which rows the screen showed traces in: all of them.
-    if (! traceRepaints.frame (placement, frame, history.view(), repaintArea))
+    if (! traceRepaints.frame (frame, history.view(), repaintArea))
         repaintOutsideCutouts (getLocalBounds());
+}
+
+TraceRepaints::PointRows TarvoScreen::rowsOfPoint (const MeterPoint& point) const noexcept
+{
+    const auto layout = geometry();
+    TraceRepaints::PointRows rows { layout.place (point, grRange), std::nullopt };
+    if (showLoudnessLine && point.shortTermLufs > loudnessFloorLufs)
+        rows.loudness = layout.loudnessY (point.shortTermLufs);
+    return rows;
 }
 
 bool TarvoScreen::updateLoudnessReadouts()

@@ -178,6 +178,7 @@ public:
 
 private:
     void repaintMovingParts();
+    TraceRepaints::PointRows rowsOfPoint (const MeterPoint& point) const noexcept;
     bool updateLoudnessReadouts();
     void updateGainReductionReadout (double dt);
     void updateHoverReadout (double dt, bool repaintAll);

@@ -13,20 +13,23 @@ namespace
         MovingRows::Span input, output, loudness, lane;
     };
 
-    Rows rowsOf (const TraceRepaints::Placement& p, const MeterPoint& point) noexcept
+    Rows spansOf (const TraceRepaints::PointRows& placed) noexcept
     {
         Rows rows;
-        const auto peakY = [&] (float dB) { return p.peakZeroDbY - dB * p.peakUnitsPerDb; };
-        rows.input.include (juce::jlimit (p.peakTop, p.peakBottom, peakY (point.inputPeakDb)));
-        rows.output.include (juce::jlimit (p.peakTop, p.peakBottom, peakY (point.outputPeakDb)));
-        if (p.loudnessLine && point.shortTermLufs > p.loudnessFloorLufs)
-            rows.loudness.include (peakY (point.shortTermLufs + p.loudnessOffsetDb));
-        rows.lane.include (juce::jmin (p.laneRangeDb, -point.gainReductionDb) * p.laneUnitsPerDb + p.laneTop);
+        rows.input.include (placed.traces.input);
+        rows.output.include (placed.traces.output);
+        if (placed.loudness.has_value())
+            rows.loudness.include (*placed.loudness);
+        rows.lane.include (placed.traces.reduction);
         return rows;
     }
 } // namespace
 
-void TraceRepaints::spans (const Placement& placement, const Frame& frame, const History& history) noexcept
+TraceRepaints::TraceRepaints (std::function<PointRows (const MeterPoint&)> rowsOfPoint)
+    : rowsOf (std::move (rowsOfPoint))
+{}
+
+void TraceRepaints::spans (const Frame& frame, const History& history)
 {
     inputRows.begin (frame.left, frame.width, frame.blockWidth);
     outputRows.begin (frame.left, frame.width, frame.blockWidth);
@@ -38,10 +41,10 @@ void TraceRepaints::spans (const Placement& placement, const Frame& frame, const
     const auto xOf = [&] (int u)
     { return juce::jmin (frame.right, frame.right + (frame.backlog - (float) u) * frame.step); };
 
-    auto newer = rowsOf (placement, history.behind (newest));
+    auto newer = spansOf (rowsOf (history.behind (newest)));
     for (int u = newest + 1; u <= newest + frame.count; ++u)
     {
-        const auto older = rowsOf (placement, history.behind (u));
+        const auto older = spansOf (rowsOf (history.behind (u)));
         const auto x1 = xOf (u) - frame.reach, x2 = xOf (u - 1) + frame.reach;
         const auto input = older.input.with (newer.input), output = older.output.with (newer.output);
         const auto lane = older.lane.with (newer.lane);

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "product/editor/screen/MovingRows.h"
+#include "product/editor/screen/ScrollingTraces.h"
 #include "product/engine/MeterPoint.h"
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <optional>
 
 namespace tarvo
 {
@@ -16,24 +20,21 @@ namespace tarvo
     the history scrolls: above them lies the backdrop, below them the fills, whose colours run
     down the rows.
 
-    The history is read straight from the screen's ring of points, placed with a few precomputed
-    factors: a frame looks at every visible point. Message thread only; allocates nothing. */
+    The history is read straight from the screen's ring of points: a frame looks at every visible
+    point. Message thread only; allocates nothing. */
 class TraceRepaints
 {
 public:
-    /** How points are placed on the screen (units), as the screen draws them. */
-    struct Placement
+    /** Where a point's strokes lie (units), as the screen draws them: its peaks, its gain
+        reduction in the lane, and its loudness line (none where the line is not drawn). */
+    struct PointRows
     {
-        float peakTop = 0.0f, peakBottom = 0.0f; ///< the peaks are clamped to these rows
-        float peakZeroDbY = 0.0f;                ///< y of 0 dB on the peak scale
-        float peakUnitsPerDb = 0.0f;             ///< the peak scale's units per dB (downwards)
-        float laneTop = 0.0f;                    ///< y of no gain reduction
-        float laneUnitsPerDb = 0.0f;             ///< the lane's units per dB of reduction
-        float laneRangeDb = 0.0f;                ///< the lane's full scale (dB)
-        bool loudnessLine = false;               ///< whether the loudness line is drawn
-        float loudnessOffsetDb = 0.0f;           ///< the loudness line sits this much above its LUFS on the peak scale
-        float loudnessFloorLufs = 0.0f;          ///< the line lifts at or below this loudness
+        ScrollingTraces::Heights traces;
+        std::optional<float> loudness;
     };
+
+    /** `rowsOfPoint` places a point as the screen draws it. */
+    explicit TraceRepaints (std::function<PointRows (const MeterPoint&)> rowsOfPoint);
 
     /** Where a frame shows the history (units). */
     struct Frame
@@ -67,9 +68,9 @@ public:
     /** Calls `repaint` with the areas (units) that this frame changes. Returns false when the last
         frame is unknown (the first frame, a new layout): then the caller repaints everything. */
     template <typename Repaint>
-    bool frame (const Placement& placement, const Frame& frame, const History& history, Repaint&& repaint)
+    bool frame (const Frame& frame, const History& history, Repaint&& repaint)
     {
-        spans (placement, frame, history);
+        spans (frame, history);
         const auto known = inputRows.knowsLastFrame() && outputRows.knowsLastFrame() && loudnessRows.knowsLastFrame()
                            && laneRows.knowsLastFrame();
         MovingRows::finishInOrder (inputRows, outputRows, repaint);
@@ -79,7 +80,9 @@ public:
     }
 
 private:
-    void spans (const Placement& placement, const Frame& frame, const History& history) noexcept;
+    void spans (const Frame& frame, const History& history);
+
+    std::function<PointRows (const MeterPoint&)> rowsOf;
 
     MovingRows inputRows, outputRows, loudnessRows, laneRows;
 };
